@@ -26,7 +26,7 @@ constexpr int value_step = 10;
 constexpr int left_skip_backlog = 10;
 constexpr int right_skip_backlog = 20;
 
-// Said when the library could not start and left no error text of its own.
+// Said when the library fails without an error text of its own.
 constexpr const char* no_system_text = "combsweep: the graphics system could not be started.\n";
 
 // Ticks counted by the timer and not yet drawn; shared with the timer thread.
@@ -37,16 +37,16 @@ void increment_speed() {
     ++speed;
 }
 
-// Shows `text` in the library's message box and ends the process with -1.
-[[noreturn]] void fail(const char* text) {
-    allegro_message("%s", text);
+// Shows the library's error text in its message box, as data, and ends the process with -1.
+[[noreturn]] void fail() {
+    allegro_message("%s", allegro_error[0] != '\0' ? allegro_error : no_system_text);
     exit(-1);
 }
 
 // Brings up the library, the window at the desktop's depth, the timer, keyboard and mouse.
 void init() {
     if (allegro_init() != 0) {
-        fail(allegro_error[0] != '\0' ? allegro_error : no_system_text);
+        fail();
     }
 
     int depth = desktop_color_depth();
@@ -56,7 +56,7 @@ void init() {
     set_color_depth(depth);
 
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, screen_width, screen_height, 0, 0) != 0) {
-        fail(allegro_error);
+        fail();
     }
 
     install_timer();
