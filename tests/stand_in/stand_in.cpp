@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,8 @@ struct raw_call {
 
 constexpr long log_capacity = 4'000'000;
 constexpr std::size_t text_capacity = 64 * 1024;
-constexpr long runaway_tests = 20'000'000;
+// With nothing scripted left to happen for this long, the run is a runaway.
+constexpr auto runaway_time = std::chrono::seconds(10);
 constexpr int thread_backlog_limit = 5;
 
 // Lives in memory shared between the test process and the child that runs the program.
@@ -52,7 +54,8 @@ fake_bitmap the_screen;
 void (*timer_callback)() = nullptr;
 long escape_tests = 0;
 long putpixels = 0;
-long quiet_tests = 0;  // key tests since anything last happened
+auto last_event = std::chrono::steady_clock::now();
+long quiet_tests = 0;  // key tests since the last scripted event
 long last_escape_record = -1;
 bool escape_down = false;
 std::thread timer_thread;
@@ -86,6 +89,7 @@ void fire(stand_in::trigger when, long nth) {
             continue;
         }
         quiet_tests = 0;
+        last_event = std::chrono::steady_clock::now();
         switch (due.what) {
         case stand_in::action::ticks:
             for (int i = 0; i < due.count; ++i) {
@@ -210,10 +214,11 @@ char key_state_array::operator[](int index) const {
         return 0;
     }
     fire(stand_in::trigger::escape_test, ++escape_tests);
-    if (current->timer_thread_ticks > 0 && timer_thread_done) {
-        escape_down = true;
-    }
-    if (++quiet_tests > runaway_tests && !escape_down) {
+    if (current->timer_thread_ticks > 0) {
+        // Done is set after the last tick, so with it seen a backlog of 0 means all are drawn.
+        escape_down = escape_down || (timer_thread_done && speed.load() <= 0);
+    } else if (++quiet_tests % 4096 == 0 && !escape_down &&
+               std::chrono::steady_clock::now() - last_event > runaway_time) {
         record(op::runaway);
         escape_down = true;
     }

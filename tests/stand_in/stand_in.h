@@ -66,7 +66,8 @@ struct scenario {
     std::vector<event> events;
     // When above 0, install_int_ex starts a real thread that runs the callback
     // this many times, never letting the backlog reach 5 (so no phase is
-    // skipped), and Escape goes down at the first key test after it is done.
+    // skipped), and Escape goes down at the first key test that finds it done
+    // and every tick consumed.
     long timer_thread_ticks = 0;
 };
 
