@@ -32,7 +32,10 @@ INSTANTIATE_TEST_SUITE_P(desktop_depths, real_window, testing::Values(24, 16, 15
 TEST(no_display, ends_with_status_255_and_a_message_instead_of_a_crash) {
     for (const char* display : {"", ":4095"}) {
         SCOPED_TRACE(std::string("DISPLAY=") + display);
-        probe::process program({COMBSWEEP_PROGRAM}, display, true);
+        probe::launch how;
+        how.display = display;
+        how.capture_output = true;
+        probe::process program({COMBSWEEP_PROGRAM}, how);
         const auto status = program.wait_for_exit(30s);
         ASSERT_TRUE(status.has_value());
         ASSERT_TRUE(WIFEXITED(*status)) << "raw wait status " << *status;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,14 @@ void end_child(pid_t pid) {
     }
 }
 
+// In a freshly forked child: die with the parent, so that nothing outlives a killed driver.
+void die_with_parent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) {
+        _exit(127);
+    }
+}
+
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
     std::vector<char*> out;
     out.reserve(argv.size() + 1);
@@ -60,6 +69,14 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
     }
     out.push_back(nullptr);
     return out;
+}
+
+// Reports an X protocol error and goes on: Xlib's default would end the whole process.
+int report_x_error(Display* display, XErrorEvent* error) {
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d)\n", text, error->request_code);
+    return 0;
 }
 
 }  // namespace
@@ -97,8 +114,10 @@ xvfb::xvfb(int depth, int screen_width, int screen_height) {
                                std::to_string(depth);
     const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                                            "-nolisten", "tcp", "-noreset"};
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        die_with_parent(parent);
         close(fds[0]);
         const int null_fd = open("/dev/null", O_WRONLY);
         if (null_fd != -1) {
@@ -147,34 +166,44 @@ connection::connection(const std::string& display_name) : display_(XOpenDisplay(
     if (display_ == nullptr) {
         throw std::runtime_error("cannot open display " + display_name);
     }
+    XSetErrorHandler(report_x_error);
 }
 
 connection::~connection() {
     XCloseDisplay(display_);
 }
 
-process::process(const std::vector<std::string>& argv, const std::string& display_name, bool capture_output) {
+process::process(const std::vector<std::string>& argv, const launch& how) {
     int fds[2] = {-1, -1};
-    if (capture_output && pipe(fds) != 0) {
+    if (how.capture_output && pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
-        if (capture_output) {
+        if (how.new_session) {
+            setsid();
+        } else {
+            die_with_parent(parent);
+        }
+        if (how.capture_output) {
             close(fds[0]);
             dup2(fds[1], STDOUT_FILENO);
             close(fds[1]);
         }
-        if (display_name.empty()) {
+        if (how.display.empty()) {
             unsetenv("DISPLAY");
         } else {
-            setenv("DISPLAY", display_name.c_str(), 1);
+            setenv("DISPLAY", how.display.c_str(), 1);
+        }
+        for (const auto& setting : how.environment) {
+            putenv(const_cast<char*>(setting.c_str()));
         }
         auto args = c_argv(argv);
         execvp(args[0], args.data());
         _exit(127);
     }
-    if (capture_output) {
+    if (how.capture_output) {
         close(fds[1]);
         output_fd_ = fds[0];
     }
@@ -364,7 +393,9 @@ namespace probe {
 sweep_outcome run_sweep(const std::string& program, const std::string& display_name, clock::duration bound) {
     sweep_outcome outcome;
     const connection x(display_name);
-    process child({program}, display_name);
+    launch how;
+    how.display = display_name;
+    process child({program}, how);
     const auto window = find_window(x.get(), "combsweep", clock::now() + bound);
     if (!window) {
         return outcome;
@@ -376,6 +407,7 @@ sweep_outcome run_sweep(const std::string& program, const std::string& display_n
     outcome.finished =
         poll_until(clock::now() + bound, [&] { return last_row_drawn(x.get(), *window, outcome.pixel_bits); });
     outcome.pixels = read_pixels(x.get(), *window);
+    outcome.rgb = to_rgb(x.get(), *window, outcome.pixels);
     focus(x.get(), *window);
     send_escape(x.get(), true);
     outcome.status = child.wait_for_exit(bound);

@@ -60,13 +60,18 @@ private:
     Display* display_ = nullptr;
 };
 
+// How a child process is started.
+struct launch {
+    std::string display;                   // DISPLAY for the child; unset when empty
+    bool capture_output = false;           // keep its standard output for output()
+    bool new_session = false;              // in a session (and process group) of its own
+    std::vector<std::string> environment;  // more NAME=VALUE settings
+};
+
 // A child process; killed and reaped with the object if it is still running.
 class process {
 public:
-    // Starts `argv` with DISPLAY set to `display_name`, or unset when it is empty.
-    // With `capture_output` its standard output is kept for output().
-    process(const std::vector<std::string>& argv, const std::string& display_name,
-            bool capture_output = false);
+    process(const std::vector<std::string>& argv, const launch& how);
     ~process();
     process(const process&) = delete;
     process& operator=(const process&) = delete;
@@ -143,6 +148,7 @@ struct sweep_outcome {
     int pixel_bits = 0;             // depth of the window as the server reports it
     bool finished = false;          // the last row was drawn within the bound
     std::vector<std::uint32_t> pixels;  // the whole window, read once the last row was drawn
+    std::vector<std::uint8_t> rgb;      // the same pixels as the eye sees them, 8-bit RGB
     std::optional<int> status;      // raw wait status after Escape; nothing if it did not end
 };
 
