@@ -1,0 +1,121 @@
+// The real program, again and again and under load: nothing flaky in
+// start-up, drawing or shut-down, and the pace holds up with both cores busy.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "window_probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void expect_ended_with_status_0(const probe::sweep_outcome& outcome) {
+    ASSERT_TRUE(outcome.status.has_value()) << "Escape did not end the program";
+    ASSERT_TRUE(WIFEXITED(*outcome.status)) << "raw wait status " << *outcome.status;
+    EXPECT_EQ(WEXITSTATUS(*outcome.status), 0);
+}
+
+TEST(endurance, twenty_runs_in_a_row_are_each_pixel_exact_and_end_with_status_0) {
+    const probe::xvfb server(24);
+    const auto expected = probe::final_picture(24);
+    for (int run = 1; run <= 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const auto outcome = probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 60s);
+        ASSERT_TRUE(outcome.window_found);
+        ASSERT_TRUE(outcome.finished);
+        std::string report;
+        EXPECT_EQ(probe::count_differences(outcome.pixels, expected, report), 0) << report;
+        expect_ended_with_status_0(outcome);
+    }
+}
+
+// Processes that keep every core busy for as long as the object lives.
+class cpu_hogs {
+public:
+    explicit cpu_hogs(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            pids_.push_back(pid);
+        }
+    }
+    ~cpu_hogs() {
+        for (const pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    cpu_hogs(const cpu_hogs&) = delete;
+    cpu_hogs& operator=(const cpu_hogs&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// The columns of the left ('L') or right ('R') comb on row y, clipped.
+std::vector<int> comb_columns(char side, int y) {
+    std::vector<int> columns;
+    for (int k = 0; k <= 10; ++k) {
+        const int x = side == 'L' ? y + 20 * k : probe::width - y - 20 * k;
+        if (x >= 0 && x < probe::width) {
+            columns.push_back(x);
+        }
+    }
+    return columns;
+}
+
+// Which comb row y of `pixels` holds, with value 10*y and nothing else on the row; '?' if neither.
+char comb_on_row(const std::vector<std::uint32_t>& pixels, int y) {
+    std::vector<int> lit;
+    for (int x = 0; x < probe::width; ++x) {
+        const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * probe::width + x];
+        if (pixel != 0) {
+            if (pixel != static_cast<std::uint32_t>(10 * y)) {
+                return '?';
+            }
+            lit.push_back(x);
+        }
+    }
+    std::vector<int> right = comb_columns('R', y);
+    std::sort(right.begin(), right.end());
+    if (lit == comb_columns('L', y)) {
+        return 'L';
+    }
+    return lit == right ? 'R' : '?';
+}
+
+TEST(endurance, under_cpu_contention_every_row_still_holds_one_comb_and_escape_ends_it) {
+    const probe::xvfb server(24);
+    const cpu_hogs hogs(2);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const auto outcome = probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 120s);
+        ASSERT_TRUE(outcome.window_found);
+        EXPECT_TRUE(outcome.finished) << "the last row was not drawn";
+
+        int swapped = 0;  // rows drawn by the other comb than an unhurried sweep would use
+        for (std::size_t x = 0; x < probe::width; ++x) {
+            EXPECT_EQ(outcome.pixels[x], 0u) << "row 0 is drawn with value 0";
+        }
+        for (int y = 1; y < probe::height; ++y) {
+            const char side = comb_on_row(outcome.pixels, y);
+            EXPECT_NE(side, '?') << "row " << y << " is not one comb of value " << 10 * y;
+            swapped += side != (y % 2 == 0 ? 'L' : 'R') ? 1 : 0;
+        }
+        std::printf("run %d under contention: %d of 479 rows drawn by the other comb (after a skipped phase)\n", run,
+                    swapped);
+        RecordProperty("swapped_rows_run_" + std::to_string(run), swapped);
+        expect_ended_with_status_0(outcome);
+    }
+}
+
+}  // namespace
