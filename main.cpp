@@ -96,7 +96,7 @@ int main() {
     int y = 0;      // row of the next phase, up to screen_height
     int value = 0;  // pixel value of the next phase, always value_step * y
 
-    while (!key[KEY_ESC]) {
+    while (key[KEY_ESC] == 0) {
         // Consume every waiting tick before looking at the key again.
         while (speed > 0) {
             if (speed != left_skip_backlog) {

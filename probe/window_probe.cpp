@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,12 +63,9 @@ void die_with_parent(pid_t parent) {
 }
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
-    std::vector<char*> out;
-    out.reserve(argv.size() + 1);
-    for (const auto& arg : argv) {
-        out.push_back(const_cast<char*>(arg.c_str()));
-    }
-    out.push_back(nullptr);
+    std::vector<char*> out(argv.size() + 1, nullptr);
+    std::transform(argv.begin(), argv.end(), out.begin(),
+                   [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
     return out;
 }
 
@@ -110,10 +108,10 @@ xvfb::xvfb(int depth, int screen_width, int screen_height) {
     if (pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x" +
-                               std::to_string(depth);
-    const std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                           "-nolisten", "tcp", "-noreset"};
+    const std::string screen =
+        std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x" + std::to_string(depth);
+    const std::vector<std::string> argv = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
@@ -245,7 +243,7 @@ std::optional<int> process::wait_for_exit(clock::duration bound) {
     return status_;
 }
 
-std::string process::output() {
+std::string process::output() const {
     std::string text;
     if (output_fd_ == -1) {
         return text;

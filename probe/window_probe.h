@@ -81,7 +81,7 @@ public:
     // Waits for the end, up to `bound`; the raw wait status, or nothing on time-out.
     std::optional<int> wait_for_exit(clock::duration bound);
     // What the process wrote to standard output (read after it has ended).
-    std::string output();
+    std::string output() const;
     // Peak resident memory in KiB, known once the process has been reaped.
     long peak_rss_kib() const { return peak_rss_kib_; }
     // CPU time used (user + system), known once the process has been reaped.
@@ -145,11 +145,11 @@ namespace probe {
 // What one run of the program on a display came to.
 struct sweep_outcome {
     bool window_found = false;
-    int pixel_bits = 0;             // depth of the window as the server reports it
-    bool finished = false;          // the last row was drawn within the bound
+    int pixel_bits = 0;                 // depth of the window as the server reports it
+    bool finished = false;              // the last row was drawn within the bound
     std::vector<std::uint32_t> pixels;  // the whole window, read once the last row was drawn
     std::vector<std::uint8_t> rgb;      // the same pixels as the eye sees them, 8-bit RGB
-    std::optional<int> status;      // raw wait status after Escape; nothing if it did not end
+    std::optional<int> status;          // raw wait status after Escape; nothing if it did not end
 };
 
 // Starts `program` on `display_name`, waits up to `bound` for its finished

@@ -3,6 +3,8 @@
 // right comb, and no tick from a real timer thread is lost or counted twice.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "stand_in.h"
 
 namespace {
@@ -34,9 +36,10 @@ TEST(backlog, skips_the_left_comb_at_exactly_10_and_the_right_comb_at_exactly_20
     } cases[] = {
         {"backlog 9", {{trigger::escape_test, 1, action::ticks, 9}}, paced},
         {"backlog 10", {{trigger::escape_test, 1, action::ticks, 10}}, "R" + paced},
-        {"backlog 11", {{trigger::escape_test, 1, action::ticks, 11}}, "LR" "R" + paced},
+        // 11 waiting: the first tick draws both, the second finds 10 and draws the right comb only.
+        {"backlog 11", {{trigger::escape_test, 1, action::ticks, 11}}, "LRR" + paced},
         {"backlog 20", {{trigger::escape_test, 1, action::ticks, 20}}, "L" + paced + "R" + paced},
-        {"backlog 21", {{trigger::escape_test, 1, action::ticks, 21}}, "LR" "L" + paced + "R" + paced},
+        {"backlog 21", {{trigger::escape_test, 1, action::ticks, 21}}, "LRL" + paced + "R" + paced},
         // 19 waiting, and one more arrives while the left comb is drawn: the right test reads 20.
         {"tick between the two tests",
          {{trigger::escape_test, 1, action::ticks, 19}, {trigger::putpixel, 11, action::ticks, 1}},
@@ -44,7 +47,7 @@ TEST(backlog, skips_the_left_comb_at_exactly_10_and_the_right_comb_at_exactly_20
         // 2 waiting, and nine more arrive during the first right comb: the next left test reads 10.
         {"ticks during the previous tick",
          {{trigger::escape_test, 1, action::ticks, 2}, {trigger::putpixel, 12, action::ticks, 9}},
-         "LR" "R" + paced},
+         "LRR" + paced},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,10 +89,9 @@ TEST(backlog, is_drained_back_to_back_before_escape_is_looked_at_again) {
     for (std::size_t i = first; i <= last; ++i) {
         EXPECT_NE(result.calls[i].what, op::escape_test) << "a key test in the middle of the backlog, call " << i;
     }
-    long tests = 0;
-    for (const auto& c : result.of(op::escape_test)) {
-        tests += c.a;
-    }
+    const auto runs_of_tests = result.of(op::escape_test);
+    const long tests =
+        std::accumulate(runs_of_tests.begin(), runs_of_tests.end(), 0L, [](long n, const call& c) { return n + c.a; });
     EXPECT_EQ(tests, 2) << "one test before the backlog, one after it";
 }
 

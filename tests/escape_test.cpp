@@ -24,8 +24,8 @@ TEST(escape, pressed_during_a_backlog_counts_only_if_still_down_when_it_is_drain
         bool released_during_backlog;
         long expected_pixels;
     } cases[] = {
-        {"held until the backlog is drained", false, 5 * 22},
-        {"released before the backlog is drained", true, 6 * 22},
+        {"held until the backlog is drained", false, 5L * 22},
+        {"released before the backlog is drained", true, 6L * 22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

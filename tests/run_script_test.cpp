@@ -7,8 +7,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -63,7 +65,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         work_ = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + work_ + "'").c_str()); }
+    void TearDown() override { std::filesystem::remove_all(work_); }
 
     // Starts scripts/run with no DISPLAY, in a session of its own.
     std::unique_ptr<probe::process> start() {
@@ -75,7 +77,8 @@ protected:
 
     // Waits, with a bound, until nothing of the session led by `script` is left.
     void expect_nothing_left(pid_t script) {
-        const bool empty = probe::poll_until(probe::clock::now() + 20s, [&] { return session_members(script).empty(); });
+        const bool empty =
+            probe::poll_until(probe::clock::now() + 20s, [&] { return session_members(script).empty(); });
         EXPECT_TRUE(empty) << "still running:\n" << joined(session_members(script));
     }
 
@@ -92,7 +95,9 @@ TEST_F(run_script, without_a_display_saves_the_finished_picture_and_ends_with_st
     expect_nothing_left(script->pid());
 
     const std::string ppm = work_ + "/picture.ppm";
-    ASSERT_EQ(std::system(("convert '" + png() + "' -depth 8 'ppm:" + ppm + "'").c_str()), 0);
+    probe::process convert({"convert", png(), "-depth", "8", "ppm:" + ppm}, probe::launch{});
+    const auto converted = convert.wait_for_exit(60s);
+    ASSERT_TRUE(converted && WIFEXITED(*converted) && WEXITSTATUS(*converted) == 0) << "convert could not read the PNG";
     std::ifstream in(ppm, std::ios::binary);
     std::string magic;
     int width = 0;
@@ -112,7 +117,8 @@ TEST_F(run_script, without_a_display_saves_the_finished_picture_and_ends_with_st
     std::string report;
     const auto expected = probe::final_picture(24);
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const std::uint32_t got = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+        const std::uint32_t got =
+            (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
         if (got != expected[i] && ++differences <= 8) {
             report += "  (" + std::to_string(i % 640) + ", " + std::to_string(i / 640) + "): got " +
                       std::to_string(got) + ", want " + std::to_string(expected[i]) + "\n";
@@ -125,12 +131,9 @@ TEST_F(run_script, interrupted_with_ctrl_c_leaves_nothing_running) {
     auto script = start();
     // Ctrl-C once the program is up: the terminal sends SIGINT to the whole foreground group.
     const bool program_up = probe::poll_until(probe::clock::now() + 180s, [&] {
-        for (const auto& member : session_members(script->pid())) {
-            if (member.find("(combsweep)") != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
+        const auto members = session_members(script->pid());
+        return std::any_of(members.begin(), members.end(),
+                           [](const std::string& member) { return member.find("(combsweep)") != std::string::npos; });
     });
     ASSERT_TRUE(program_up) << "combsweep never started";
     ASSERT_EQ(kill(-script->pid(), SIGINT), 0);

@@ -2,6 +2,8 @@
 // draws, and how it ends when the graphics cannot be started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "stand_in.h"
 
 namespace {
@@ -16,10 +18,8 @@ scenario escape_at_once() {
 }
 
 std::vector<op> sequence(const outcome& result) {
-    std::vector<op> ops;
-    for (const auto& c : result.calls) {
-        ops.push_back(c.what);
-    }
+    std::vector<op> ops(result.calls.size());
+    std::transform(result.calls.begin(), result.calls.end(), ops.begin(), [](const call& c) { return c.what; });
     return ops;
 }
 
@@ -28,10 +28,9 @@ TEST(start_up, brings_the_library_up_in_order_and_ends_with_status_0_after_escap
 
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.exit_status, 0);
-    const std::vector<op> expected = {op::allegro_init,   op::desktop_color_depth, op::set_color_depth,
-                                      op::set_gfx_mode,   op::install_timer,       op::install_keyboard,
-                                      op::install_mouse,  op::install_int_ex,      op::escape_test,
-                                      op::clear_keybuf};
+    const std::vector<op> expected = {
+        op::allegro_init,     op::desktop_color_depth, op::set_color_depth, op::set_gfx_mode, op::install_timer,
+        op::install_keyboard, op::install_mouse,       op::install_int_ex,  op::escape_test,  op::clear_keybuf};
     EXPECT_EQ(sequence(result), expected);
 
     const call init = result.of(op::allegro_init).at(0);

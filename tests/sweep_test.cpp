@@ -42,7 +42,7 @@ TEST(sweep, a_tick_writes_the_left_comb_then_the_right_comb_a_row_lower) {
 
 // The finished picture, worked out from its closed form.
 std::vector<std::uint32_t> closed_form() {
-    std::vector<std::uint32_t> expected(640 * 480, 0);
+    std::vector<std::uint32_t> expected(std::size_t{640} * 480, 0);
     for (int y = 1; y < 480; ++y) {
         for (int k = 0; k <= 10; ++k) {
             const int x = y % 2 == 0 ? y + 20 * k : 640 - y - 20 * k;
@@ -60,16 +60,10 @@ TEST(sweep, the_picture_is_final_after_240_ticks_while_x_runs_on_to_640_and_stop
     const auto drawn = phases(result);
     ASSERT_EQ(drawn.size(), 800u);
 
-    const auto& calls = result.calls;
-    const auto pixels_in_240_ticks = static_cast<std::ptrdiff_t>(240 * 22);
-    std::vector<call> first_240;
-    for (const auto& c : calls) {
-        if (c.what == op::putpixel && static_cast<std::ptrdiff_t>(first_240.size()) < pixels_in_240_ticks) {
-            first_240.push_back(c);
-        }
-    }
-    EXPECT_EQ(picture(first_240), closed_form());
-    EXPECT_EQ(picture(calls), closed_form()) << "ticks after the 240th change nothing on screen";
+    auto first_240_ticks = result.of(op::putpixel);
+    first_240_ticks.resize(std::size_t{240} * 22);
+    EXPECT_EQ(picture(first_240_ticks), closed_form());
+    EXPECT_EQ(picture(result.calls), closed_form()) << "ticks after the 240th change nothing on screen";
 
     for (std::size_t p = 0; p < drawn.size(); ++p) {
         SCOPED_TRACE("phase " + std::to_string(p));

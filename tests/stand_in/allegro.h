@@ -22,7 +22,7 @@ extern char allegro_error[];
 #define KEY_MAX 127
 
 int stand_in_allegro_init(int* errno_ptr, int (*atexit_ptr)(void (*)(void)));
-#define allegro_init() stand_in_allegro_init(&errno, (int (*)(void (*)(void)))atexit)
+#define allegro_init() stand_in_allegro_init(&errno, atexit)
 
 int desktop_color_depth();
 void set_color_depth(int depth);
@@ -31,7 +31,7 @@ void allegro_message(const char* format, ...) __attribute__((format(printf, 1, 2
 int install_timer();
 int install_keyboard();
 int install_mouse();
-int install_int_ex(void (*proc)(), long speed);
+int install_int_ex(void (*proc)(), long period);
 void clear_keybuf();
 void putpixel(BITMAP* bitmap, int x, int y, int color);
 

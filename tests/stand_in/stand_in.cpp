@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <thread>
 
@@ -31,7 +33,7 @@ struct raw_call {
 };
 
 constexpr long log_capacity = 4'000'000;
-constexpr std::size_t text_capacity = 64 * 1024;
+constexpr std::size_t text_capacity = std::size_t{64} * 1024;
 // With nothing scripted left to happen for this long, the run is a runaway.
 constexpr auto runaway_time = std::chrono::seconds(10);
 constexpr int thread_backlog_limit = 5;
@@ -131,9 +133,10 @@ BITMAP* screen = nullptr;
 char allegro_error[256] = "";
 const key_state_array key{};
 
+// The library's signatures, kept as they are:
+// cppcheck-suppress constParameter
 int stand_in_allegro_init(int* errno_ptr, int (*atexit_ptr)(void (*)(void))) {
-    record(op::allegro_init, errno_ptr == &errno ? 1 : 0,
-           atexit_ptr == reinterpret_cast<int (*)(void (*)(void))>(atexit) ? 1 : 0);
+    record(op::allegro_init, errno_ptr == &errno ? 1 : 0, atexit_ptr == &atexit ? 1 : 0);
     if (current->allegro_init_result != 0) {
         std::snprintf(allegro_error, sizeof allegro_error, "%s", current->error_text.c_str());
         return current->allegro_init_result;
@@ -165,7 +168,7 @@ void allegro_message(const char* format, ...) {
     char text[4096];
     va_list arguments;
     va_start(arguments, format);
-    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    const int length = vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     const std::size_t size = length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof text - 1);
     const std::size_t offset = log_area->text_used;
@@ -204,6 +207,7 @@ void clear_keybuf() {
     record(op::clear_keybuf);
 }
 
+// cppcheck-suppress constParameter
 void putpixel(BITMAP* bitmap, int x, int y, int color) {
     record(op::putpixel, x, y, color, bitmap == screen ? 0 : 1);
     fire(stand_in::trigger::putpixel, ++putpixels);
@@ -237,20 +241,13 @@ namespace stand_in {
 
 std::vector<call> outcome::of(op what) const {
     std::vector<call> found;
-    for (const auto& c : calls) {
-        if (c.what == what) {
-            found.push_back(c);
-        }
-    }
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(found),
+                 [what](const call& c) { return c.what == what; });
     return found;
 }
 
 long outcome::count(op what) const {
-    long n = 0;
-    for (const auto& c : calls) {
-        n += c.what == what ? 1 : 0;
-    }
-    return n;
+    return std::count_if(calls.begin(), calls.end(), [what](const call& c) { return c.what == what; });
 }
 
 outcome run(const scenario& how) {

@@ -21,12 +21,12 @@ enum class op : std::int32_t {
     install_timer,
     install_keyboard,
     install_mouse,
-    install_int_ex,       // a: period in timer units
+    install_int_ex,  // a: period in timer units
     clear_keybuf,
-    putpixel,             // a: x, b: y, c: value (d: 1 when the bitmap was not `screen`)
-    escape_test,          // a: how many tests in a row, b: the answer of the last one
-    tick,                 // the timer callback was run once
-    runaway,              // the program spun on with nothing left to happen; Escape was forced
+    putpixel,     // a: x, b: y, c: value (d: 1 when the bitmap was not `screen`)
+    escape_test,  // a: how many tests in a row, b: the answer of the last one
+    tick,         // the timer callback was run once
+    runaway,      // the program spun on with nothing left to happen; Escape was forced
 };
 
 struct call {
@@ -46,7 +46,7 @@ enum class trigger {
 };
 
 enum class action {
-    ticks,        // run the timer callback `count` times (if one is registered)
+    ticks,  // run the timer callback `count` times (if one is registered)
     escape_down,
     escape_up,
 };
