@@ -256,32 +256,36 @@ std::string process::output() const {
     return text;
 }
 
-std::optional<Window> find_window(Display* display, const char* title, clock::time_point deadline) {
+std::optional<Window> find_window(Display* display, const char* title, clock::time_point deadline,
+                                  std::chrono::microseconds pause) {
     std::optional<Window> found;
-    poll_until(deadline, [&] {
-        Window root_return = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count) == 0) {
-            return false;
-        }
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            XWindowAttributes attributes{};
-            if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-                if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable) {
-                    found = children[i];
-                }
-                XFree(name);
+    poll_until(
+        deadline,
+        [&] {
+            Window root_return = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count) == 0) {
+                return false;
             }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found.has_value();
-    });
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                char* name = nullptr;
+                XWindowAttributes attributes{};
+                if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+                    if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                        attributes.map_state == IsViewable) {
+                        found = children[i];
+                    }
+                    XFree(name);
+                }
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            return found.has_value();
+        },
+        pause);
     return found;
 }
 

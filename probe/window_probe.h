@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace probe {
@@ -96,7 +97,8 @@ private:
 };
 
 // The top-level window named `title`, once it is viewable; nothing by `deadline`.
-std::optional<Window> find_window(Display* display, const char* title, clock::time_point deadline);
+std::optional<Window> find_window(Display* display, const char* title, clock::time_point deadline,
+                                  std::chrono::microseconds pause = std::chrono::milliseconds(2));
 
 // Every pixel of the window's 640x480 area as raw pixel values, row by row.
 std::vector<std::uint32_t> read_pixels(Display* display, Window window);
@@ -107,9 +109,10 @@ std::uint32_t read_pixel(Display* display, Window window, int x, int y);
 // Raw pixel values read back, turned into 8-bit RGB triples through the visual.
 std::vector<std::uint8_t> to_rgb(Display* display, Window window, const std::vector<std::uint32_t>& pixels);
 
-// Polls the window until `done` holds for it or `deadline` passes; true if it held.
+// Polls until `done` holds or `deadline` passes, `pause` apart; true if it held.
 template <class predicate>
-bool poll_until(clock::time_point deadline, predicate done) {
+bool poll_until(clock::time_point deadline, predicate done,
+                std::chrono::microseconds pause = std::chrono::milliseconds(2)) {
     for (;;) {
         if (done()) {
             return true;
@@ -117,8 +120,7 @@ bool poll_until(clock::time_point deadline, predicate done) {
         if (clock::now() >= deadline) {
             return false;
         }
-        struct timespec pause = {0, 2'000'000};
-        nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(pause);
     }
 }
 
