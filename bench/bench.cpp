@@ -103,17 +103,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s COMBSWEEP BARE_WINDOW [RUNS]\n", argv[0]);
         return 2;
     }
-    const int runs = argc == 4 ? std::atoi(argv[3]) : 10;
-    if (runs < 1) {
-        std::fprintf(stderr, "combsweep-bench: RUNS must be a positive number\n");
+    char* rest = nullptr;
+    const long runs = argc == 4 ? std::strtol(argv[3], &rest, 10) : 10;
+    if (runs < 1 || runs > 1000 || (rest != nullptr && *rest != '\0')) {
+        std::fprintf(stderr, "combsweep-bench: RUNS must be a number from 1 to 1000\n");
         return 2;
     }
     try {
         const probe::xvfb server(24);
         std::map<std::string, std::vector<double>> sweep;
         std::map<std::string, std::vector<double>> floor;
-        for (int run = 1; run <= runs; ++run) {
-            std::fprintf(stderr, "run %d of %d: combsweep", run, runs);
+        for (long run = 1; run <= runs; ++run) {
+            std::fprintf(stderr, "run %ld of %ld: combsweep", run, runs);
             for (const auto& [name, value] : measure(argv[1], "combsweep", true, server.display_name())) {
                 sweep[name].push_back(value);
             }
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
             {"cpu", "CPU while running (% of one core)", "%", 1, 0},
             {"rss", "peak resident memory", "MiB", 1, 1},
         };
-        std::printf("| figure (median, min–max of %d runs) | combsweep | bare X11 window (floor) | ratio |\n", runs);
+        std::printf("| figure (median, min–max of %ld runs) | combsweep | bare X11 window (floor) | ratio |\n", runs);
         std::printf("| --- | --- | --- | --- |\n");
         for (const auto& r : rows) {
             const summary mine = summarise(sweep[r.key]);
