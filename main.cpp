@@ -19,6 +19,7 @@
 
 constexpr int screen_width = 640;
 constexpr int screen_height = 480;
+constexpr int fallback_depth = 32;  // bits per pixel when the desktop's depth is unknown
 constexpr int ticks_per_second = 100;
 constexpr int dots_per_comb = 11;
 constexpr int dot_spacing = 20;
@@ -51,7 +52,7 @@ void init() {
 
     int depth = desktop_color_depth();
     if (depth == 0) {
-        depth = 32;
+        depth = fallback_depth;
     }
     set_color_depth(depth);
 

@@ -179,10 +179,9 @@ process::process(const std::vector<std::string>& argv, const launch& how) {
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        die_with_parent(parent);
         if (how.new_session) {
             setsid();
-        } else {
-            die_with_parent(parent);
         }
         if (how.capture_output) {
             close(fds[0]);
@@ -216,10 +215,6 @@ process::~process() {
         end_child(pid_);
     }
     close_fd(output_fd_);
-}
-
-bool process::running() {
-    return !wait_for_exit(clock::duration::zero());
 }
 
 std::optional<int> process::wait_for_exit(clock::duration bound) {

@@ -78,7 +78,6 @@ public:
     process& operator=(const process&) = delete;
 
     pid_t pid() const { return pid_; }
-    bool running();
     // Waits for the end, up to `bound`; the raw wait status, or nothing on time-out.
     std::optional<int> wait_for_exit(clock::duration bound);
     // What the process wrote to standard output (read after it has ended).
