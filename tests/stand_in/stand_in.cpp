@@ -56,7 +56,7 @@ fake_bitmap the_screen;
 void (*timer_callback)() = nullptr;
 long escape_tests = 0;
 long putpixels = 0;
-auto last_event = std::chrono::steady_clock::now();
+std::chrono::steady_clock::time_point last_event;
 long quiet_tests = 0;  // key tests since the last scripted event
 long last_escape_record = -1;
 bool escape_down = false;
@@ -262,6 +262,7 @@ outcome run(const scenario& how) {
     if (child == 0) {
         log_area = shared;
         current = &how;
+        last_event = std::chrono::steady_clock::now();
         std::exit(combsweep_main());
     }
 
@@ -286,6 +287,12 @@ outcome run(const scenario& how) {
     }
     shared->~shared_log();
     munmap(memory, sizeof(shared_log));
+    if (result.log_overflowed) {
+        ADD_FAILURE() << "the run made more calls than the log holds (" << log_capacity << ")";
+    }
+    if (result.count(op::runaway) != 0) {
+        ADD_FAILURE() << "the program spun on with nothing scripted left to happen, and Escape was forced";
+    }
     return result;
 }
 

@@ -83,6 +83,7 @@ struct outcome {
 };
 
 // Runs the program's main in a child process under `how` and collects what it did.
+// A run that overflows the log, or spins with nothing left to happen, fails the test.
 outcome run(const scenario& how);
 
 // One drawing phase read back from the putpixel calls: eleven dots on one row.
