@@ -57,7 +57,7 @@ void (*timer_callback)() = nullptr;
 long escape_tests = 0;
 long putpixels = 0;
 auto last_event = std::chrono::steady_clock::now();  // set again as the child starts
-long quiet_tests = 0;  // key tests since the last scripted event
+long quiet_tests = 0;                                // key tests since the last scripted event
 long last_escape_record = -1;
 bool escape_down = false;
 std::thread timer_thread;
