@@ -108,29 +108,22 @@ xvfb::xvfb(int depth, int screen_width, int screen_height) {
     if (pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // only the write end is for Xvfb
     const std::string screen =
         std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x" + std::to_string(depth);
-    const std::vector<std::string> argv = {
-        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        die_with_parent(parent);
+    launch how;
+    how.silent = true;
+    try {
+        server_ =
+            std::make_unique<process>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                                               "0", screen, "-nolisten", "tcp", "-noreset"},
+                                      how);
+    } catch (...) {
         close(fds[0]);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd != -1) {
-            dup2(null_fd, STDOUT_FILENO);
-            dup2(null_fd, STDERR_FILENO);
-        }
-        auto args = c_argv(argv);
-        execvp(args[0], args.data());
-        _exit(127);
+        close(fds[1]);
+        throw;
     }
     close(fds[1]);
-    if (pid_ < 0) {
-        close(fds[0]);
-        throw std::runtime_error("fork failed");
-    }
     // Xvfb writes the display number it chose, then a newline, once it accepts clients.
     std::string number;
     const auto deadline = clock::now() + std::chrono::seconds(30);
@@ -140,24 +133,16 @@ xvfb::xvfb(int depth, int screen_width, int screen_height) {
             continue;
         }
         char c = 0;
-        if (read(fds[0], &c, 1) != 1) {
-            break;
-        }
-        if (c == '\n') {
+        if (read(fds[0], &c, 1) != 1 || c == '\n') {
             break;
         }
         number += c;
     }
     close(fds[0]);
     if (number.empty()) {
-        end_child(pid_);
         throw std::runtime_error("Xvfb did not start (depth " + std::to_string(depth) + ")");
     }
     name_ = ":" + number;
-}
-
-xvfb::~xvfb() {
-    end_child(pid_);
 }
 
 connection::connection(const std::string& display_name) : display_(XOpenDisplay(display_name.c_str())) {
@@ -182,6 +167,14 @@ process::process(const std::vector<std::string>& argv, const launch& how) {
         die_with_parent(parent);
         if (how.new_session) {
             setsid();
+        }
+        if (how.silent) {
+            const int null_fd = open("/dev/null", O_WRONLY);
+            if (null_fd != -1) {
+                dup2(null_fd, STDOUT_FILENO);
+                dup2(null_fd, STDERR_FILENO);
+                close(null_fd);
+            }
         }
         if (how.capture_output) {
             close(fds[0]);

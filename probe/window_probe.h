@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,22 +32,6 @@ std::vector<std::uint32_t> final_picture(int pixel_bits);
 // The value that the closed form puts at (x, y) with no mask applied, 0 if none.
 std::uint32_t closed_form_value(int x, int y);
 
-// An X server of our own, started with -displayfd; ended with the object.
-class xvfb {
-public:
-    // Starts Xvfb with one screen of `depth` bits; throws std::runtime_error on failure.
-    explicit xvfb(int depth, int screen_width = 800, int screen_height = 600);
-    ~xvfb();
-    xvfb(const xvfb&) = delete;
-    xvfb& operator=(const xvfb&) = delete;
-
-    const std::string& display_name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 // A client connection to a display; closed with the object.
 class connection {
 public:
@@ -65,6 +50,7 @@ private:
 struct launch {
     std::string display;                   // DISPLAY for the child; unset when empty
     bool capture_output = false;           // keep its standard output for output()
+    bool silent = false;                   // send its standard output and error to /dev/null
     bool new_session = false;              // in a session (and process group) of its own
     std::vector<std::string> environment;  // more NAME=VALUE settings
 };
@@ -93,6 +79,21 @@ private:
     std::optional<int> status_;
     long peak_rss_kib_ = 0;
     double cpu_seconds_ = 0;
+};
+
+// An X server of our own, started with -displayfd; ended with the object.
+class xvfb {
+public:
+    // Starts Xvfb with one screen of `depth` bits; throws std::runtime_error on failure.
+    explicit xvfb(int depth, int screen_width = 800, int screen_height = 600);
+    xvfb(const xvfb&) = delete;
+    xvfb& operator=(const xvfb&) = delete;
+
+    const std::string& display_name() const { return name_; }
+
+private:
+    std::unique_ptr<process> server_;
+    std::string name_;
 };
 
 // The top-level window named `title`, once it is viewable; nothing by `deadline`.
