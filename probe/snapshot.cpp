@@ -1,31 +1,63 @@
-// combsweep-snapshot PROGRAM OUT.ppm
+// combsweep-snapshot PROGRAM OUT.ppm [SECONDS]
 //
 // Runs PROGRAM (combsweep) in a private Xvfb at 24 bits, waits until the sweep
-// has drawn its last row, saves the window as a binary PPM, presses Escape and
-// ends with the program's own exit status. Used by scripts/run when there is
-// no desktop to show the window on.
+// has drawn its last row (at most SECONDS, default 60, for the window and as
+// long again for the sweep), saves the window as a binary PPM, presses Escape
+// and ends with the program's own exit status. Used by scripts/run when there
+// is no desktop to show the window on.
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "window_probe.h"
 
+namespace {
+
+// The program's exit status as a shell would report it.
+int shell_status(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+// SECONDS as a positive, finite number, or a negative number if it is not one.
+double parse_seconds(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(text, &end);
+    const bool valid = end != text && *end == '\0' && errno == 0 && std::isfinite(seconds) && seconds > 0;
+    return valid ? seconds : -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM OUT.ppm\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s PROGRAM OUT.ppm [SECONDS]\n", argv[0]);
         return 2;
     }
+    const double seconds = argc == 4 ? parse_seconds(argv[3]) : 60;
+    if (seconds < 0) {
+        std::fprintf(stderr, "combsweep-snapshot: '%s' is not a positive number of seconds\n", argv[3]);
+        return 2;
+    }
+    const auto bound = std::chrono::duration_cast<probe::clock::duration>(std::chrono::duration<double>(seconds));
     try {
         const probe::xvfb server(24);
-        const auto outcome = probe::run_sweep(argv[1], server.display_name(), std::chrono::seconds(60));
+        const auto outcome = probe::run_sweep(argv[1], server.display_name(), bound);
         if (!outcome.window_found) {
-            std::fprintf(stderr, "combsweep-snapshot: no combsweep window appeared on %s\n",
-                         server.display_name().c_str());
+            if (outcome.status) {
+                std::fprintf(stderr, "combsweep-snapshot: combsweep ended before its window appeared\n");
+                return shell_status(*outcome.status);
+            }
+            std::fprintf(stderr, "combsweep-snapshot: no combsweep window appeared on %s within %g s\n",
+                         server.display_name().c_str(), seconds);
             return 1;
         }
         if (!outcome.finished) {
-            std::fprintf(stderr, "combsweep-snapshot: the sweep did not finish in time\n");
+            std::fprintf(stderr, "combsweep-snapshot: the sweep did not finish within %g s\n", seconds);
             return 1;
         }
         if (!probe::write_ppm(argv[2], outcome.rgb)) {
@@ -36,7 +68,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "combsweep-snapshot: Escape did not end the program\n");
             return 1;
         }
-        return WIFEXITED(*outcome.status) ? WEXITSTATUS(*outcome.status) : 128 + WTERMSIG(*outcome.status);
+        return shell_status(*outcome.status);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "combsweep-snapshot: %s\n", failure.what());
         return 1;

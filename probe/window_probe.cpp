@@ -386,8 +386,14 @@ sweep_outcome run_sweep(const std::string& program, const std::string& display_n
     launch how;
     how.display = display_name;
     process child({program}, how);
-    const auto window = find_window(x.get(), "combsweep", clock::now() + bound);
+    // Either the window appears or the program ends without one (it could not open it).
+    std::optional<Window> window;
+    poll_until(clock::now() + bound, [&] {
+        window = find_window(x.get(), "combsweep", clock::now());
+        return window || child.wait_for_exit(clock::duration::zero());
+    });
     if (!window) {
+        outcome.status = child.wait_for_exit(clock::duration::zero());
         return outcome;
     }
     outcome.window_found = true;

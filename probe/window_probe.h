@@ -151,11 +151,12 @@ struct sweep_outcome {
     bool finished = false;              // the last row was drawn within the bound
     std::vector<std::uint32_t> pixels;  // the whole window, read once the last row was drawn
     std::vector<std::uint8_t> rgb;      // the same pixels as the eye sees them, 8-bit RGB
-    std::optional<int> status;          // raw wait status after Escape; nothing if it did not end
+    std::optional<int> status;          // raw wait status after Escape, or of an end before any window
 };
 
 // Starts `program` on `display_name`, waits up to `bound` for its finished
-// picture, reads it, presses Escape and waits for the end (also `bound`).
+// picture, reads it, presses Escape and waits for the end (also `bound`). A
+// program that ends before its window appears is not waited for.
 sweep_outcome run_sweep(const std::string& program, const std::string& display_name, clock::duration bound);
 
 }  // namespace probe

@@ -1,10 +1,14 @@
-// scripts/run on a machine with no desktop: it runs the sweep in a private
-// virtual display, saves the finished picture as a PNG and leaves nothing
-// running behind it, also when it is interrupted.
+// scripts/run as its README promises: with no desktop it runs the sweep in a
+// private virtual display, saves the finished picture as a PNG where --png or
+// COMBSWEEP_PNG says, ends with the program's status (255 when the graphics
+// cannot be started, 1 when the sweep did not finish or the picture could not
+// be saved, non-zero on Ctrl-C) and leaves nothing running; on a display that
+// answers it runs combsweep there and hands back its status.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -58,46 +62,22 @@ std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
-class run_script : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/combsweep-run-test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work_ = pattern;
+// The modification time of `path` in nanoseconds, or -1 if there is no such file.
+long long modified_ns(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return -1;
     }
-    void TearDown() override { std::filesystem::remove_all(work_); }
+    return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+}
 
-    // Starts scripts/run with no DISPLAY, in a session of its own.
-    std::unique_ptr<probe::process> start() {
-        probe::launch how;
-        how.new_session = true;
-        how.environment = {"COMBSWEEP_PNG=" + png(), std::string("COMBSWEEP_BUILD_DIR=") + COMBSWEEP_BUILD_DIR};
-        return std::make_unique<probe::process>(std::vector<std::string>{"bash", COMBSWEEP_RUN_SCRIPT}, how);
-    }
-
-    // Waits, with a bound, until nothing of the session led by `script` is left.
-    void expect_nothing_left(pid_t script) {
-        const bool empty =
-            probe::poll_until(probe::clock::now() + 20s, [&] { return session_members(script).empty(); });
-        EXPECT_TRUE(empty) << "still running:\n" << joined(session_members(script));
-    }
-
-    std::string png() const { return work_ + "/picture/combsweep.png"; }
-    std::string work_;
-};
-
-TEST_F(run_script, without_a_display_saves_the_finished_picture_and_ends_with_status_0) {
-    auto script = start();
-    const auto status = script->wait_for_exit(180s);
-    ASSERT_TRUE(status.has_value()) << "scripts/run did not end";
-    ASSERT_TRUE(WIFEXITED(*status)) << "raw wait status " << *status;
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-    expect_nothing_left(script->pid());
-
-    const std::string ppm = work_ + "/picture.ppm";
-    probe::process convert({"convert", png(), "-depth", "8", "ppm:" + ppm}, probe::launch{});
+// Checks that the PNG at `path` is the finished sweep, pixel for pixel.
+void expect_exact_png(const std::string& path, const std::string& scratch) {
+    const std::string ppm = scratch + "/check.ppm";
+    probe::process convert({"convert", path, "-depth", "8", "ppm:" + ppm}, probe::launch{});
     const auto converted = convert.wait_for_exit(60s);
-    ASSERT_TRUE(converted && WIFEXITED(*converted) && WEXITSTATUS(*converted) == 0) << "convert could not read the PNG";
+    ASSERT_TRUE(converted && WIFEXITED(*converted) && WEXITSTATUS(*converted) == 0)
+        << "convert could not read " << path;
     std::ifstream in(ppm, std::ios::binary);
     std::string magic;
     int width = 0;
@@ -113,22 +93,158 @@ TEST_F(run_script, without_a_display_saves_the_finished_picture_and_ends_with_st
     ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
 
     // At 24 bits a raw pixel value is 0xRRGGBB.
-    long differences = 0;
-    std::string report;
-    const auto expected = probe::final_picture(24);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const std::uint32_t got =
-            (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
-        if (got != expected[i] && ++differences <= 8) {
-            report += "  (" + std::to_string(i % 640) + ", " + std::to_string(i / 640) + "): got " +
-                      std::to_string(got) + ", want " + std::to_string(expected[i]) + "\n";
-        }
+    std::vector<std::uint32_t> got(rgb.size() / 3);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        got[i] = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
     }
-    EXPECT_EQ(differences, 0) << report;
+    std::string report;
+    EXPECT_EQ(probe::count_differences(got, probe::final_picture(24), report), 0) << report;
 }
 
+class run_script : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/combsweep-run-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        work_ = pattern;
+        default_png_was_ = modified_ns(default_png());
+    }
+    void TearDown() override {
+        EXPECT_EQ(modified_ns(default_png()), default_png_was_) << "the default picture was written";
+        std::filesystem::remove_all(work_);
+    }
+
+    // Starts scripts/run in a session of its own, on `display` (none when empty).
+    std::unique_ptr<probe::process> start(const std::vector<std::string>& arguments = {},
+                                          const std::vector<std::string>& environment = {},
+                                          const std::string& display = "") {
+        probe::launch how;
+        how.new_session = true;
+        how.capture_output = true;
+        how.display = display;
+        how.environment = environment;
+        how.environment.push_back(std::string("COMBSWEEP_BUILD_DIR=") + COMBSWEEP_BUILD_DIR);
+        std::vector<std::string> argv{"bash", COMBSWEEP_RUN_SCRIPT};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<probe::process>(argv, how);
+    }
+
+    // Waits for the script's end and checks its exit status.
+    void expect_status(probe::process& script, int want) {
+        const auto status = script.wait_for_exit(180s);
+        ASSERT_TRUE(status.has_value()) << "scripts/run did not end";
+        ASSERT_TRUE(WIFEXITED(*status)) << "raw wait status " << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), want) << "its output:\n" << script.output();
+    }
+
+    // Waits, with a bound, until nothing of the session led by `script` is left.
+    void expect_nothing_left(pid_t script) {
+        const bool empty =
+            probe::poll_until(probe::clock::now() + 20s, [&] { return session_members(script).empty(); });
+        EXPECT_TRUE(empty) << "still running:\n" << joined(session_members(script));
+    }
+
+    // Replaces "@" in `text` with the test's scratch directory.
+    std::string in_work(std::string text) const {
+        const auto at = text.find('@');
+        return at == std::string::npos ? text : text.replace(at, 1, work_);
+    }
+
+    static std::string default_png() { return std::string(COMBSWEEP_BUILD_DIR) + "/combsweep.png"; }
+    std::string work_;
+    long long default_png_was_ = -1;
+};
+
+// Where the picture is asked for, and where it must land ("@" is a scratch directory).
+struct png_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    const char* lands_at;
+    const char* not_at;  // a path that was named but lost, or nothing
+};
+
+// Names a case in test output.
+void PrintTo(const png_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class run_script_png : public run_script, public testing::WithParamInterface<png_case> {};
+
+TEST_P(run_script_png, without_a_display_saves_the_exact_picture_where_asked_and_ends_with_status_0) {
+    const png_case& c = GetParam();
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    for (const auto& a : c.arguments) {
+        arguments.push_back(in_work(a));
+    }
+    for (const auto& e : c.environment) {
+        environment.push_back(in_work(e));
+    }
+    auto script = start(arguments, environment);
+    expect_status(*script, 0);
+    expect_nothing_left(script->pid());
+    expect_exact_png(in_work(c.lands_at), work_);
+    if (c.not_at != nullptr) {
+        EXPECT_FALSE(std::filesystem::exists(in_work(c.not_at)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    where, run_script_png,
+    testing::Values(
+        png_case{"variable", {}, {"COMBSWEEP_PNG=@/variable/combsweep.png"}, "@/variable/combsweep.png", nullptr},
+        png_case{"option", {"--png", "@/option/picture.png"}, {}, "@/option/picture.png", nullptr},
+        png_case{"option_over_variable",
+                 {"--png", "@/option/picture.png"},
+                 {"COMBSWEEP_PNG=@/variable/combsweep.png"},
+                 "@/option/picture.png",
+                 "@/variable/combsweep.png"}),
+    [](const testing::TestParamInfo<png_case>& info) { return std::string(info.param.name); });
+
+// A way to make the run fail without touching the program, and the status the README promises for it.
+struct failure_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int status;
+};
+
+void PrintTo(const failure_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class run_script_failure : public run_script, public testing::WithParamInterface<failure_case> {};
+
+TEST_P(run_script_failure, ends_with_the_promised_status_saves_nothing_and_leaves_nothing_running) {
+    const failure_case& c = GetParam();
+    // The library reads allegro.cfg from $ALLEGRO: this one names no system driver that exists.
+    std::filesystem::create_directories(work_ + "/no-system");
+    std::ofstream(work_ + "/no-system/allegro.cfg") << "[system]\nsystem = NONE\n";
+    std::ofstream(work_ + "/a-file") << "not a directory\n";
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment{"COMBSWEEP_PNG=" + work_ + "/picture.png"};
+    for (const auto& a : c.arguments) {
+        arguments.push_back(in_work(a));
+    }
+    for (const auto& e : c.environment) {
+        environment.push_back(in_work(e));
+    }
+    auto script = start(arguments, environment);
+    expect_status(*script, c.status);
+    expect_nothing_left(script->pid());
+    EXPECT_FALSE(std::filesystem::exists(work_ + "/picture.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    how, run_script_failure,
+    testing::Values(failure_case{"graphics_cannot_be_started", {}, {"ALLEGRO=@/no-system"}, 255},
+                    failure_case{"sweep_not_finished_in_time", {}, {"COMBSWEEP_SNAPSHOT_SECONDS=0.001"}, 1},
+                    failure_case{"picture_cannot_be_saved", {"--png", "@/a-file/picture.png"}, {}, 1}),
+    [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
+
 TEST_F(run_script, interrupted_with_ctrl_c_leaves_nothing_running) {
-    auto script = start();
+    auto script = start({}, {"COMBSWEEP_PNG=" + work_ + "/picture.png"});
     // Ctrl-C once the program is up: the terminal sends SIGINT to the whole foreground group.
     const bool program_up = probe::poll_until(probe::clock::now() + 180s, [&] {
         const auto members = session_members(script->pid());
@@ -142,6 +258,20 @@ TEST_F(run_script, interrupted_with_ctrl_c_leaves_nothing_running) {
     ASSERT_TRUE(status.has_value()) << "scripts/run did not end on Ctrl-C";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "raw wait status " << *status;
     expect_nothing_left(script->pid());
+}
+
+TEST_F(run_script, on_a_display_that_answers_runs_combsweep_there_and_hands_back_its_status_0) {
+    const probe::xvfb server(24);
+    const probe::connection x(server.display_name());
+    auto script = start({}, {"COMBSWEEP_PNG=" + work_ + "/picture.png"}, server.display_name());
+    const auto window = probe::find_window(x.get(), "combsweep", probe::clock::now() + 180s);
+    ASSERT_TRUE(window.has_value()) << "no combsweep window on " << server.display_name();
+    probe::focus(x.get(), *window);
+    probe::send_escape(x.get(), true);
+    expect_status(*script, 0);
+    probe::send_escape(x.get(), false);
+    expect_nothing_left(script->pid());
+    EXPECT_FALSE(std::filesystem::exists(work_ + "/picture.png")) << "a desktop run saves no picture";
 }
 
 }  // namespace
