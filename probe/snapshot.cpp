@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "window_probe.h"
+#include "picture.h"
+#include "sweep.h"
+#include "xvfb.h"
 
 namespace {
 

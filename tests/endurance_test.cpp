@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "window_probe.h"
+#include "picture.h"
+#include "sweep.h"
+#include "xvfb.h"
 
 namespace {
 

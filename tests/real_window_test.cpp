@@ -4,7 +4,9 @@
 
 #include <sys/wait.h>
 
-#include "window_probe.h"
+#include "picture.h"
+#include "sweep.h"
+#include "xvfb.h"
 
 namespace {
 

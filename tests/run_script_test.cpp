@@ -19,7 +19,10 @@
 #include <iterator>
 #include <sstream>
 
-#include "window_probe.h"
+#include "picture.h"
+#include "process.h"
+#include "window.h"
+#include "xvfb.h"
 
 namespace {
 

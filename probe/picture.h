@@ -1,0 +1,34 @@
+// The picture that a finished sweep leaves in its 640x480 window, worked out
+// from the closed form rather than by running the program's loop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace probe {
+
+constexpr int width = 640;
+constexpr int height = 480;
+
+// The finished sweep as the program should leave it: row y > 0 holds one comb
+// of value 10*y, the left one (columns y + 20k) on even rows and the right one
+// (columns 640 - y - 20k) on odd rows, k = 0..10, clipped to the window; all
+// else is 0. `pixel_bits` masks the raw value as a screen of that depth stores
+// it (8 keeps value mod 256).
+std::vector<std::uint32_t> final_picture(int pixel_bits);
+
+// The value that the closed form puts at (x, y) with no mask applied, 0 if none.
+std::uint32_t closed_form_value(int x, int y);
+
+// The closed form's value at (x, y) as a screen of `pixel_bits` stores it.
+std::uint32_t stored_value(int x, int y, int pixel_bits);
+
+// Number of pixels where `got` and `want` differ, with the first few described in `report`.
+long count_differences(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,
+                       std::string& report);
+
+// Writes RGB triples of the 640x480 window as a binary PPM file; false on failure.
+bool write_ppm(const std::string& path, const std::vector<std::uint8_t>& rgb);
+
+}  // namespace probe

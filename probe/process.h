@@ -1,0 +1,71 @@
+// Child processes for the probe: started with a chosen display and
+// environment, waited for with a bound, and never left behind.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace probe {
+
+using clock = std::chrono::steady_clock;
+
+// How a child process is started.
+struct launch {
+    std::string display;                   // DISPLAY for the child; unset when empty
+    bool capture_output = false;           // keep its standard output for output()
+    bool silent = false;                   // send its standard output and error to /dev/null
+    bool new_session = false;              // in a session (and process group) of its own
+    std::vector<std::string> environment;  // more NAME=VALUE settings
+};
+
+// A child process; killed and reaped with the object if it is still running.
+class process {
+public:
+    process(const std::vector<std::string>& argv, const launch& how);
+    ~process();
+    process(const process&) = delete;
+    process& operator=(const process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits for the end, up to `bound`; the raw wait status, or nothing on time-out.
+    std::optional<int> wait_for_exit(clock::duration bound);
+    // What the process wrote to standard output (read after it has ended).
+    std::string output() const;
+    // Peak resident memory in KiB, known once the process has been reaped.
+    long peak_rss_kib() const { return peak_rss_kib_; }
+    // CPU time used (user + system), known once the process has been reaped.
+    double cpu_seconds() const { return cpu_seconds_; }
+
+private:
+    pid_t pid_ = -1;
+    int output_fd_ = -1;
+    std::optional<int> status_;
+    long peak_rss_kib_ = 0;
+    double cpu_seconds_ = 0;
+};
+
+// Polls until `done` holds or `deadline` passes, `pause` apart; true if it held.
+template <class predicate>
+bool poll_until(clock::time_point deadline, predicate done,
+                std::chrono::microseconds pause = std::chrono::milliseconds(2)) {
+    for (;;) {
+        if (done()) {
+            return true;
+        }
+        if (clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+// Reads a line that a starting server writes to the pipe `fd` (a display
+// number, say), up to `bound`; empty if none came.
+std::string read_line(int fd, clock::duration bound);
+
+}  // namespace probe

@@ -1,0 +1,58 @@
+#include "sweep.h"
+
+#include "picture.h"
+#include "window.h"
+
+namespace probe {
+
+bool last_row_drawn(Display* display, Window window, int pixel_bits) {
+    // Row 479 is drawn by the right comb; its first dot stands at column 640 - 479.
+    constexpr int row = height - 1;
+    constexpr int column = width - row;
+    return read_pixel(display, window, column, row) == stored_value(column, row, pixel_bits);
+}
+
+sweep_outcome run_sweep(const sweep_request& request) {
+    sweep_outcome outcome;
+    const connection x(request.display);
+    launch how;
+    how.display = request.display;
+    how.environment = request.environment;
+    process child(request.command, how);
+    // Either the window appears or the program ends without one (it could not open it).
+    std::optional<Window> window;
+    poll_until(clock::now() + request.bound, [&] {
+        window = find_window(x.get(), "combsweep", clock::now());
+        return window || child.wait_for_exit(clock::duration::zero());
+    });
+    if (!window) {
+        outcome.status = child.wait_for_exit(clock::duration::zero());
+        return outcome;
+    }
+    outcome.window_found = true;
+    outcome.pixel_bits = window_depth(x.get(), *window);
+    if (request.while_drawing) {
+        request.while_drawing(x.get(), *window);
+    }
+    outcome.finished =
+        poll_until(clock::now() + request.bound, [&] { return last_row_drawn(x.get(), *window, outcome.pixel_bits); });
+    outcome.pixels = read_pixels(x.get(), *window);
+    outcome.rgb = to_rgb(x.get(), *window, outcome.pixels);
+    if (request.set_focus) {
+        focus(x.get(), *window);
+    }
+    send_escape(x.get(), true);
+    outcome.status = child.wait_for_exit(request.bound);
+    send_escape(x.get(), false);
+    return outcome;
+}
+
+sweep_outcome run_sweep(const std::string& program, const std::string& display_name, clock::duration bound) {
+    sweep_request request;
+    request.command = {program};
+    request.display = display_name;
+    request.bound = bound;
+    return run_sweep(request);
+}
+
+}  // namespace probe

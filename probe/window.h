@@ -1,0 +1,58 @@
+// The program's window on an X server, seen from the outside: found wherever
+// it sits in the window tree, read back pixel by pixel, and given keys
+// through XTEST.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace probe {
+
+// A client connection to a display; closed with the object.
+class connection {
+public:
+    explicit connection(const std::string& display_name);
+    ~connection();
+    connection(const connection&) = delete;
+    connection& operator=(const connection&) = delete;
+
+    Display* get() const { return display_; }
+
+private:
+    Display* display_ = nullptr;
+};
+
+// The viewable window named `title` anywhere below the root (a window manager
+// puts it inside a frame of its own), once there is one; nothing by `deadline`.
+std::optional<Window> find_window(Display* display, const char* title, clock::time_point deadline,
+                                  std::chrono::microseconds pause = std::chrono::milliseconds(2));
+
+// The window's depth in bits per pixel as the server reports it.
+int window_depth(Display* display, Window window);
+
+// Every pixel of the window's 640x480 area as raw pixel values, row by row.
+std::vector<std::uint32_t> read_pixels(Display* display, Window window);
+
+// Rows top to top + rows - 1 of the window's 640x480 area, the same way.
+std::vector<std::uint32_t> read_rows(Display* display, Window window, int top, int rows);
+
+// The raw pixel value at one point of the window.
+std::uint32_t read_pixel(Display* display, Window window, int x, int y);
+
+// Raw pixel values read back, turned into 8-bit RGB triples through the visual.
+std::vector<std::uint8_t> to_rgb(Display* display, Window window, const std::vector<std::uint32_t>& pixels);
+
+// Moves the pointer into `window` and gives it the input focus, as there is no window manager to do it.
+void focus(Display* display, Window window);
+
+// Presses or releases Escape through XTEST, for whichever window has the focus.
+void send_escape(Display* display, bool down);
+
+}  // namespace probe
