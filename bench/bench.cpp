@@ -1,13 +1,16 @@
-// combsweep-bench COMBSWEEP BARE_WINDOW [RUNS]
+// combsweep-bench COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE]
 //
-// Runs combsweep and the bare-window floor alternately RUNS times (default 10)
-// in one private Xvfb at 24 bits and measures each run from the outside: start
-// to window mapped, to row 1 visible, to row 479 visible, row 1 to row 479,
-// Escape to process end, CPU share and peak resident memory. Prints a Markdown
-// table of median, min and max per figure, with the ratio to the floor.
+// Runs combsweep, the bare-window floor and, when COMBSWEEP_EXE is given, the
+// Windows build under Wine (wine64 from $COMBSWEEP_WINE, in the prefix that
+// $WINEPREFIX names), alternately RUNS times each in one private Xvfb at 24
+// bits, and measures each run from the outside: start to window mapped, to
+// row 1 and to row 479 visible, the pace of the rows and their jitter about
+// it, Escape to process end, CPU share and peak resident memory. Prints a
+// Markdown table of median, min and max per figure.
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,7 +18,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "window_probe.h"
+#include "picture.h"
+#include "window.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -23,43 +28,115 @@ using namespace std::chrono_literals;
 using figures = std::map<std::string, double>;
 
 constexpr auto fine = std::chrono::microseconds(200);
+// Rows are read back 1 ms apart: reading them without a pause starves Wine's presentation of the window.
+constexpr auto row_pause = std::chrono::milliseconds(1);
 constexpr auto bound = 60s;
+
+// One program to measure.
+struct subject {
+    std::string label;
+    std::vector<std::string> command;
+    std::vector<std::string> environment;
+    const char* title;  // the name of its window
+    bool sweeps;        // draws rows 1 to 479, rather than row 1 alone
+};
 
 double seconds_between(probe::clock::time_point from, probe::clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Polls the pixel at (x, y) of `window` until it holds `value`; the moment it did.
-probe::clock::time_point when_pixel_is(Display* display, Window window, int x, int y, std::uint32_t value) {
-    if (!probe::poll_until(
-            probe::clock::now() + bound, [&] { return probe::read_pixel(display, window, x, y) == value; }, fine)) {
-        throw std::runtime_error("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") never showed");
-    }
-    return probe::clock::now();
+// The column at which row y shows its first dot: the left comb's on even rows, the right one's on odd rows.
+int first_dot(int y) {
+    return y % 2 == 0 ? y : probe::width - y;
 }
 
-// One run of `program`, whose window is called `title`; `sweeps` when it draws down to row 479.
-figures measure(const std::string& program, const char* title, bool sweeps, const std::string& display_name) {
+// Reads the window again and again until row `last` shows; when each of rows 1 to `last` first showed.
+// Only a band of rows from the first one not yet seen is read, to keep the load on the display small.
+std::vector<double> row_times(Display* display, Window window, int last, probe::clock::time_point start) {
+    constexpr int band = 32;
+    const int bits = probe::window_depth(display, window);
+    std::vector<double> seen(static_cast<std::size_t>(last) + 1, -1);
+    int first_unseen = 1;
+    const bool done = probe::poll_until(
+        probe::clock::now() + bound,
+        [&] {
+            const int rows = std::min(band, last + 1 - first_unseen);
+            const auto pixels = probe::read_rows(display, window, first_unseen, rows);
+            const double now = seconds_between(start, probe::clock::now());
+            for (int y = first_unseen; y < first_unseen + rows; ++y) {
+                const int x = first_dot(y);
+                if (seen[y] < 0 && pixels[static_cast<std::size_t>(y - first_unseen) * probe::width + x] ==
+                                       probe::stored_value(x, y, bits)) {
+                    seen[y] = now;
+                }
+            }
+            while (first_unseen <= last && seen[first_unseen] >= 0) {
+                ++first_unseen;
+            }
+            return first_unseen > last;
+        },
+        row_pause);
+    if (!done) {
+        throw std::runtime_error("row " + std::to_string(first_unseen) + " never showed");
+    }
+    return seen;
+}
+
+// Least-squares line through (y, seen[y]) for the rows that showed: its slope, and how far each row lies from it.
+std::pair<double, std::vector<double>> fit_pace(const std::vector<double>& seen) {
+    double n = 0, sy = 0, st = 0, syy = 0, syt = 0;
+    for (std::size_t y = 1; y < seen.size(); ++y) {
+        if (seen[y] >= 0) {
+            const double row = static_cast<double>(y);
+            n += 1;
+            sy += row;
+            st += seen[y];
+            syy += row * row;
+            syt += row * seen[y];
+        }
+    }
+    const double slope = (n * syt - sy * st) / (n * syy - sy * sy);
+    const double offset = (st - slope * sy) / n;
+    std::vector<double> off;
+    for (std::size_t y = 1; y < seen.size(); ++y) {
+        if (seen[y] >= 0) {
+            off.push_back(std::fabs(seen[y] - (offset + slope * static_cast<double>(y))));
+        }
+    }
+    std::sort(off.begin(), off.end());
+    return {slope, off};
+}
+
+double percentile(const std::vector<double>& sorted, double p) {
+    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5)];
+}
+
+// One run of `who` on the display.
+figures measure(const subject& who, const std::string& display_name) {
     const probe::connection x(display_name);
     probe::launch how;
     how.display = display_name;
+    how.environment = who.environment;
+    how.silent = true;
     const auto start = probe::clock::now();
-    probe::process child({program}, how);
-    const auto window = probe::find_window(x.get(), title, start + bound, fine);
+    probe::process child(who.command, how);
+    const auto window = probe::find_window(x.get(), who.title, start + bound, fine);
     if (!window) {
-        throw std::runtime_error(std::string("no window named ") + title);
+        throw std::runtime_error(std::string("no window named ") + who.title);
     }
     const auto mapped = probe::clock::now();
-    const auto row_1 = when_pixel_is(x.get(), *window, probe::width - 1, 1, probe::closed_form_value(639, 1));
+    const auto seen = row_times(x.get(), *window, who.sweeps ? probe::height - 1 : 1, start);
     figures f;
     f["mapped"] = seconds_between(start, mapped);
-    f["row 1"] = seconds_between(start, row_1);
-    if (sweeps) {
-        const int column = probe::width - (probe::height - 1);
-        const auto row_479 = when_pixel_is(x.get(), *window, column, probe::height - 1,
-                                           probe::closed_form_value(column, probe::height - 1));
-        f["row 479"] = seconds_between(start, row_479);
-        f["row 1 to 479"] = seconds_between(row_1, row_479);
+    f["row 1"] = seen[1];
+    if (who.sweeps) {
+        f["row 479"] = seen.back();
+        f["row 1 to 479"] = seen.back() - seen[1];
+        const auto [slope, off] = fit_pace(seen);
+        f["pace"] = slope;
+        f["jitter p50"] = percentile(off, 0.50);
+        f["jitter p95"] = percentile(off, 0.95);
+        f["jitter max"] = off.back();
     }
     probe::focus(x.get(), *window);
     const auto escape = probe::clock::now();
@@ -68,7 +145,7 @@ figures measure(const std::string& program, const char* title, bool sweeps, cons
     const auto end = probe::clock::now();
     probe::send_escape(x.get(), false);
     if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        throw std::runtime_error(program + " did not end with status 0 on Escape");
+        throw std::runtime_error(who.label + " did not end with status 0 on Escape");
     }
     f["escape to end"] = seconds_between(escape, end);
     f["cpu"] = 100.0 * child.cpu_seconds() / seconds_between(start, end);
@@ -89,7 +166,11 @@ summary summarise(std::vector<double> values) {
     return {median, values.front(), values.back()};
 }
 
-std::string cell(const summary& s, const char* unit, double scale, int decimals) {
+std::string cell(const std::vector<double>& values, const char* unit, double scale, int decimals) {
+    if (values.empty()) {
+        return "—";
+    }
+    const summary s = summarise(values);
     char text[96];
     std::snprintf(text, sizeof text, "%.*f %s (%.*f–%.*f)", decimals, s.median * scale, unit, decimals, s.min * scale,
                   decimals, s.max * scale);
@@ -99,28 +180,36 @@ std::string cell(const summary& s, const char* unit, double scale, int decimals)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: %s COMBSWEEP BARE_WINDOW [RUNS]\n", argv[0]);
+    if (argc < 4 || argc > 5) {
+        std::fprintf(stderr, "usage: %s COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE]\n", argv[0]);
         return 2;
     }
     char* rest = nullptr;
-    const long runs = argc == 4 ? std::strtol(argv[3], &rest, 10) : 10;
-    if (runs < 1 || runs > 1000 || (rest != nullptr && *rest != '\0')) {
+    const long runs = std::strtol(argv[3], &rest, 10);
+    if (runs < 1 || runs > 1000 || *rest != '\0') {
         std::fprintf(stderr, "combsweep-bench: RUNS must be a number from 1 to 1000\n");
         return 2;
     }
+    std::vector<subject> subjects{{"combsweep", {argv[1]}, {}, "combsweep", true}};
+    if (argc == 5) {
+        const char* wine = std::getenv("COMBSWEEP_WINE");
+        subjects.push_back({"combsweep.exe under Wine",
+                            {wine != nullptr ? wine : "wine64", argv[4]},
+                            {"WINEDEBUG=-all"},
+                            "combsweep",
+                            true});
+    }
+    subjects.push_back({"bare X11 window (floor)", {argv[2]}, {}, "bare-window", false});
     try {
         const probe::xvfb server(24);
-        std::map<std::string, std::vector<double>> sweep;
-        std::map<std::string, std::vector<double>> floor;
+        std::vector<std::map<std::string, std::vector<double>>> results(subjects.size());
         for (long run = 1; run <= runs; ++run) {
-            std::fprintf(stderr, "run %ld of %ld: combsweep", run, runs);
-            for (const auto& [name, value] : measure(argv[1], "combsweep", true, server.display_name())) {
-                sweep[name].push_back(value);
-            }
-            std::fprintf(stderr, ", bare window\n");
-            for (const auto& [name, value] : measure(argv[2], "bare-window", false, server.display_name())) {
-                floor[name].push_back(value);
+            std::fprintf(stderr, "run %ld of %ld:", run, runs);
+            for (std::size_t i = 0; i < subjects.size(); ++i) {
+                std::fprintf(stderr, " %s%s", subjects[i].label.c_str(), i + 1 < subjects.size() ? "," : "\n");
+                for (const auto& [name, value] : measure(subjects[i], server.display_name())) {
+                    results[i][name].push_back(value);
+                }
             }
         }
 
@@ -138,25 +227,29 @@ int main(int argc, char** argv) {
             {"row 1", "start → row 1 visible", "ms", 1e3, 1},
             {"row 479", "start → row 479 visible", "ms", 1e3, 1},
             {"row 1 to 479", "row 1 → row 479 (due " + std::to_string(due).substr(0, 6) + " s)", "ms", 1e3, 1},
+            {"pace", "pace, rows 1–479 (due 5.0 ms a row)", "ms", 1e3, 3},
+            {"jitter p50", "row jitter about the pace, p50", "ms", 1e3, 1},
+            {"jitter p95", "row jitter, p95", "ms", 1e3, 1},
+            {"jitter max", "row jitter, max", "ms", 1e3, 1},
             {"escape to end", "Escape → process end", "ms", 1e3, 1},
             {"cpu", "CPU while running (% of one core)", "%", 1, 0},
             {"rss", "peak resident memory", "MiB", 1, 1},
         };
-        std::printf("| figure (median, min–max of %ld runs) | combsweep | bare X11 window (floor) | ratio |\n", runs);
-        std::printf("| --- | --- | --- | --- |\n");
+        std::printf("| figure (median, min–max of %ld runs) |", runs);
+        for (const auto& who : subjects) {
+            std::printf(" %s |", who.label.c_str());
+        }
+        std::printf("\n| --- |");
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            std::printf(" --- |");
+        }
+        std::printf("\n");
         for (const auto& r : rows) {
-            const summary mine = summarise(sweep[r.key]);
-            std::string theirs = "—";
-            std::string ratio = "—";
-            if (floor.count(r.key) != 0) {
-                const summary base = summarise(floor[r.key]);
-                theirs = cell(base, r.unit, r.scale, r.decimals);
-                char text[32];
-                std::snprintf(text, sizeof text, "%.2f×", base.median > 0 ? mine.median / base.median : 0.0);
-                ratio = text;
+            std::printf("| %s |", r.label.c_str());
+            for (auto& result : results) {
+                std::printf(" %s |", cell(result[r.key], r.unit, r.scale, r.decimals).c_str());
             }
-            std::printf("| %s | %s | %s | %s |\n", r.label.c_str(), cell(mine, r.unit, r.scale, r.decimals).c_str(),
-                        theirs.c_str(), ratio.c_str());
+            std::printf("\n");
         }
         return 0;
     } catch (const std::exception& failure) {
