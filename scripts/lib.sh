@@ -21,11 +21,42 @@ ensure_packages() {
 }
 
 # What building the program and its tests needs.
-build_packages=(g++ cmake make pkg-config liballegro4-dev libx11-dev libxtst-dev libgtest-dev libgmock-dev)
+build_packages=(g++ cmake make pkg-config liballegro4-dev libx11-dev libxtst-dev libgtest-dev libgmock-dev librsvg2-bin)
 
 # Configures (once) and builds the given targets, or everything.
 build() {
   say "building in ${build_dir#"$PWD"/}"
   [[ -f $build_dir/CMakeCache.txt ]] || cmake -S "$top" -B "$build_dir" >/dev/null
   cmake --build "$build_dir" --parallel "$(nproc)" ${1:+--target "$@"} >/dev/null
+}
+
+# Makes sure apt can fetch source packages: adds a deb-src entry for the archive
+# and suite that apt already uses for binary packages, if there is none.
+ensure_deb_src() {
+  if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  local uri suite
+  read -r uri suite < <(
+    { grep -hsE '^deb ' /etc/apt/sources.list | awk '{print $2, $3}' || true
+      awk '/^Types:/ {deb = ($0 ~ /[[:space:]]deb([[:space:]]|$)/)} deb && /^URIs:/ {u = $2}
+           deb && /^Suites:/ {print u, $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } | head -n 1) || true
+  [[ -n ${uri:-} && -n ${suite:-} ]] || { say "cannot tell which archive apt uses"; return 1; }
+  say "adding a deb-src entry for $uri $suite"
+  local sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" "$suite" | "${sudo[@]}" tee /etc/apt/sources.list.d/combsweep-deb-src.sources >/dev/null
+  "${sudo[@]}" apt-get update -qq
+}
+
+# Runs a command with its output in LOG; shows the end of LOG if it fails.
+logged() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    say "failed: $*; the end of ${log#"$PWD"/}:"
+    tail -n 30 "$log" >&2
+    return 1
+  fi
 }
