@@ -1,5 +1,7 @@
 #include "sweep.h"
 
+#include <memory>
+
 #include "picture.h"
 #include "window.h"
 
@@ -41,9 +43,12 @@ sweep_outcome run_sweep(const sweep_request& request) {
     if (request.set_focus) {
         focus(x.get(), *window);
     }
-    send_escape(x.get(), true);
+    const std::unique_ptr<connection> elsewhere =
+        request.keyboard_display.empty() ? nullptr : std::make_unique<connection>(request.keyboard_display);
+    Display* keyboard = elsewhere ? elsewhere->get() : x.get();
+    send_escape(keyboard, true);
     outcome.status = child.wait_for_exit(request.bound);
-    send_escape(x.get(), false);
+    send_escape(keyboard, false);
     return outcome;
 }
 

@@ -22,6 +22,7 @@ struct sweep_request {
     std::vector<std::string> environment;              // more NAME=VALUE settings for it
     clock::duration bound = std::chrono::seconds(60);  // for the window, the last row and the end, each
     bool set_focus = true;                             // false: Escape goes wherever the window manager put the focus
+    std::string keyboard_display;  // where Escape is typed, if not on `display` (a compositor's seat)
     // Called once the window is up, before the last row is awaited (to cover it, say).
     std::function<void(Display*, Window)> while_drawing;
 };

@@ -25,7 +25,8 @@ int report_x_error(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// True if `window` is viewable and named `title`.
+// True if `window` is named `title` and is viewable at its full 640x480 size
+// (under a window manager it may show before its resize has been applied).
 bool is_named(Display* display, Window window, const char* title) {
     char* name = nullptr;
     if (XFetchName(display, window, &name) == 0 || name == nullptr) {
@@ -34,7 +35,8 @@ bool is_named(Display* display, Window window, const char* title) {
     const bool same = std::strcmp(name, title) == 0;
     XFree(name);
     XWindowAttributes attributes{};
-    return same && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    return same && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+           attributes.width == width && attributes.height == height;
 }
 
 // Searches the tree below `parent`, depth first, for a viewable window named `title`.

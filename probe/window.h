@@ -29,8 +29,8 @@ private:
     Display* display_ = nullptr;
 };
 
-// The viewable window named `title` anywhere below the root (a window manager
-// puts it inside a frame of its own), once there is one; nothing by `deadline`.
+// The window named `title` anywhere below the root (a window manager puts it
+// inside a frame of its own), once it is viewable at 640x480; nothing by `deadline`.
 std::optional<Window> find_window(Display* display, const char* title, clock::time_point deadline,
                                   std::chrono::microseconds pause = std::chrono::milliseconds(2));
 
