@@ -42,6 +42,34 @@ std::vector<std::uint32_t> final_picture(int pixel_bits) {
     return picture;
 }
 
+char comb_on_row(const std::vector<std::uint32_t>& picture, int y) {
+    std::vector<int> lit;
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = picture[static_cast<std::size_t>(y) * width + x];
+        if (pixel != 0) {
+            if (pixel != static_cast<std::uint32_t>(10 * y)) {
+                return '?';
+            }
+            lit.push_back(x);
+        }
+    }
+    // The columns of each comb on row y, clipped, from left to right.
+    std::vector<int> left;
+    std::vector<int> right;
+    for (int k = 0; k < comb_dots; ++k) {
+        if (y + comb_spacing * k < width) {
+            left.push_back(y + comb_spacing * k);
+        }
+        if (width - y - comb_spacing * k >= 0) {
+            right.insert(right.begin(), width - y - comb_spacing * k);
+        }
+    }
+    if (lit == left) {
+        return 'L';
+    }
+    return lit == right ? 'R' : '?';
+}
+
 long count_differences(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,
                        std::string& report) {
     long differences = 0;

@@ -80,6 +80,9 @@ process::process(const std::vector<std::string>& argv, const launch& how) {
         if (how.capture_output) {
             close(fds[0]);
             dup2(fds[1], STDOUT_FILENO);
+            if (how.capture_errors) {
+                dup2(fds[1], STDERR_FILENO);
+            }
             close(fds[1]);
         }
         if (how.display.empty()) {
@@ -143,6 +146,28 @@ std::string process::output() const {
         text.append(buffer, static_cast<std::size_t>(got));
     }
     return text;
+}
+
+cpu_hogs::cpu_hogs(int count) {
+    const pid_t parent = getpid();
+    for (int i = 0; i < count; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            die_with_parent(parent);
+            for (volatile unsigned long spin = 0;; spin = spin + 1) {
+            }
+        }
+        pids_.push_back(pid);
+    }
+}
+
+cpu_hogs::~cpu_hogs() {
+    for (const pid_t pid : pids_) {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
 }
 
 std::string read_line(int fd, clock::duration bound) {

@@ -18,6 +18,7 @@ using clock = std::chrono::steady_clock;
 struct launch {
     std::string display;                   // DISPLAY for the child; unset when empty
     bool capture_output = false;           // keep its standard output for output()
+    bool capture_errors = false;           // keep its standard error there too
     bool silent = false;                   // send its standard output and error to /dev/null
     bool new_session = false;              // in a session (and process group) of its own
     std::vector<std::string> environment;  // more NAME=VALUE settings
@@ -47,6 +48,18 @@ private:
     std::optional<int> status_;
     long peak_rss_kib_ = 0;
     double cpu_seconds_ = 0;
+};
+
+// Processes that keep `count` cores busy for as long as the object lives.
+class cpu_hogs {
+public:
+    explicit cpu_hogs(int count);
+    ~cpu_hogs();
+    cpu_hogs(const cpu_hogs&) = delete;
+    cpu_hogs& operator=(const cpu_hogs&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
 };
 
 // Polls until `done` holds or `deadline` passes, `pause` apart; true if it held.

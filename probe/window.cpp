@@ -25,8 +25,7 @@ int report_x_error(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// True if `window` is named `title` and is viewable at its full 640x480 size
-// (under a window manager it may show before its resize has been applied).
+// True if `window` is viewable and named `title`.
 bool is_named(Display* display, Window window, const char* title) {
     char* name = nullptr;
     if (XFetchName(display, window, &name) == 0 || name == nullptr) {
@@ -35,12 +34,26 @@ bool is_named(Display* display, Window window, const char* title) {
     const bool same = std::strcmp(name, title) == 0;
     XFree(name);
     XWindowAttributes attributes{};
-    return same && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+    return same && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// True if `window` is the program's: named `title` and viewable at its full 640x480 size
+// (under a window manager it may show before its resize has been applied).
+bool is_program_window(Display* display, Window window, const char* title) {
+    XWindowAttributes attributes{};
+    return is_named(display, window, title) && XGetWindowAttributes(display, window, &attributes) != 0 &&
            attributes.width == width && attributes.height == height;
 }
 
-// Searches the tree below `parent`, depth first, for a viewable window named `title`.
-std::optional<Window> search_below(Display* display, Window parent, const char* title) {
+// True if `window` is a message box named `title`: transient for its owner.
+bool is_message_box(Display* display, Window window, const char* title) {
+    Window owner = 0;
+    return is_named(display, window, title) && XGetTransientForHint(display, window, &owner) != 0 && owner != 0;
+}
+
+// Searches the tree below `parent`, depth first, for a window that `matches` says is the one.
+template <class test>
+std::optional<Window> search_below(Display* display, Window parent, const char* title, test matches) {
     Window root_return = 0;
     Window parent_return = 0;
     Window* children = nullptr;
@@ -50,8 +63,8 @@ std::optional<Window> search_below(Display* display, Window parent, const char* 
     }
     std::optional<Window> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
-        found = is_named(display, children[i], title) ? std::optional<Window>(children[i])
-                                                      : search_below(display, children[i], title);
+        found = matches(display, children[i], title) ? std::optional<Window>(children[i])
+                                                       : search_below(display, children[i], title, matches);
     }
     if (children != nullptr) {
         XFree(children);
@@ -78,11 +91,31 @@ std::optional<Window> find_window(Display* display, const char* title, clock::ti
     poll_until(
         deadline,
         [&] {
-            found = search_below(display, DefaultRootWindow(display), title);
+            found = search_below(display, DefaultRootWindow(display), title, is_program_window);
             return found.has_value();
         },
         pause);
     return found;
+}
+
+std::optional<Window> find_message_box(Display* display, const char* title, clock::time_point deadline) {
+    std::optional<Window> found;
+    poll_until(deadline, [&] {
+        found = search_below(display, DefaultRootWindow(display), title, is_message_box);
+        return found.has_value();
+    });
+    return found;
+}
+
+std::string window_class(Display* display, Window window) {
+    XClassHint hint{};
+    if (XGetClassHint(display, window, &hint) == 0) {
+        return "";
+    }
+    std::string name = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
 }
 
 int window_depth(Display* display, Window window) {
@@ -147,14 +180,20 @@ std::vector<std::uint8_t> to_rgb(Display* display, Window window, const std::vec
 }
 
 void focus(Display* display, Window window) {
-    XWarpPointer(display, None, window, 0, 0, 0, 0, width / 2, height / 2);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    XWarpPointer(display, None, window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
     XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
 }
 
-void send_escape(Display* display, bool down) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), down ? True : False, CurrentTime);
+void send_key(Display* display, KeySym key, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), down ? True : False, CurrentTime);
     XSync(display, False);
+}
+
+void send_escape(Display* display, bool down) {
+    send_key(display, XK_Escape, down);
 }
 
 }  // namespace probe

@@ -34,6 +34,13 @@ private:
 std::optional<Window> find_window(Display* display, const char* title, clock::time_point deadline,
                                   std::chrono::microseconds pause = std::chrono::milliseconds(2));
 
+// A viewable message box named `title`: a window of that name that is transient
+// for another one (its owner), once there is one; nothing by `deadline`.
+std::optional<Window> find_message_box(Display* display, const char* title, clock::time_point deadline);
+
+// The class of the window (WM_CLASS), "" if it has none.
+std::string window_class(Display* display, Window window);
+
 // The window's depth in bits per pixel as the server reports it.
 int window_depth(Display* display, Window window);
 
@@ -52,7 +59,10 @@ std::vector<std::uint8_t> to_rgb(Display* display, Window window, const std::vec
 // Moves the pointer into `window` and gives it the input focus, as there is no window manager to do it.
 void focus(Display* display, Window window);
 
-// Presses or releases Escape through XTEST, for whichever window has the focus.
+// Presses or releases a key through XTEST, for whichever window has the focus.
+void send_key(Display* display, KeySym key, bool down);
+
+// Presses or releases Escape so.
 void send_escape(Display* display, bool down);
 
 }  // namespace probe

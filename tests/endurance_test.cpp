@@ -2,14 +2,12 @@
 // start-up, drawing or shut-down, and the pace holds up with both cores busy.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "picture.h"
+#include "process.h"
 #include "sweep.h"
 #include "xvfb.h"
 
@@ -37,67 +35,9 @@ TEST(endurance, twenty_runs_in_a_row_are_each_pixel_exact_and_end_with_status_0)
     }
 }
 
-// Processes that keep every core busy for as long as the object lives.
-class cpu_hogs {
-public:
-    explicit cpu_hogs(int count) {
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                for (volatile unsigned long spin = 0;; spin = spin + 1) {
-                }
-            }
-            pids_.push_back(pid);
-        }
-    }
-    ~cpu_hogs() {
-        for (const pid_t pid : pids_) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    cpu_hogs(const cpu_hogs&) = delete;
-    cpu_hogs& operator=(const cpu_hogs&) = delete;
-
-private:
-    std::vector<pid_t> pids_;
-};
-
-// The columns of the left ('L') or right ('R') comb on row y, clipped.
-std::vector<int> comb_columns(char side, int y) {
-    std::vector<int> columns;
-    for (int k = 0; k <= 10; ++k) {
-        const int x = side == 'L' ? y + 20 * k : probe::width - y - 20 * k;
-        if (x >= 0 && x < probe::width) {
-            columns.push_back(x);
-        }
-    }
-    return columns;
-}
-
-// Which comb row y of `pixels` holds, with value 10*y and nothing else on the row; '?' if neither.
-char comb_on_row(const std::vector<std::uint32_t>& pixels, int y) {
-    std::vector<int> lit;
-    for (int x = 0; x < probe::width; ++x) {
-        const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * probe::width + x];
-        if (pixel != 0) {
-            if (pixel != static_cast<std::uint32_t>(10 * y)) {
-                return '?';
-            }
-            lit.push_back(x);
-        }
-    }
-    std::vector<int> right = comb_columns('R', y);
-    std::sort(right.begin(), right.end());
-    if (lit == comb_columns('L', y)) {
-        return 'L';
-    }
-    return lit == right ? 'R' : '?';
-}
-
 TEST(endurance, under_cpu_contention_every_row_still_holds_one_comb_and_escape_ends_it) {
     const probe::xvfb server(24);
-    const cpu_hogs hogs(2);
+    const probe::cpu_hogs hogs(2);
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const auto outcome = probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 120s);
@@ -109,7 +49,7 @@ TEST(endurance, under_cpu_contention_every_row_still_holds_one_comb_and_escape_e
             EXPECT_EQ(outcome.pixels[x], 0u) << "row 0 is drawn with value 0";
         }
         for (int y = 1; y < probe::height; ++y) {
-            const char side = comb_on_row(outcome.pixels, y);
+            const char side = probe::comb_on_row(outcome.pixels, y);
             EXPECT_NE(side, '?') << "row " << y << " is not one comb of value " << 10 * y;
             swapped += side != (y % 2 == 0 ? 'L' : 'R') ? 1 : 0;
         }

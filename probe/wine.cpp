@@ -1,0 +1,70 @@
+#include "wine.h"
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "process.h"
+
+namespace probe {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Written last when a prefix is made, so that a half-made one is made again.
+constexpr const char* ready_mark = "combsweep-prefix-ready";
+
+bool ended_well(const std::optional<int>& status) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+}  // namespace
+
+wine_prefix::wine_prefix(std::string directory, std::string wine)
+    : directory_(std::move(directory)), wine_(std::move(wine)) {
+    if (std::filesystem::exists(std::filesystem::path(directory_) / ready_mark)) {
+        return;
+    }
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(std::filesystem::path(directory_).parent_path());
+    // The first start makes the prefix (about 10 s). Wine's default Direct3D renderer
+    // draws DirectDraw windows through OpenGL, which under Mesa's software renderer
+    // falls behind and can stop showing rows; its GDI renderer shows every row on time.
+    if (!run({"wineboot", "--init"}) ||
+        !run({"reg", "add", "HKCU\\Software\\Wine\\Direct3D", "/v", "renderer", "/d", "gdi", "/f"})) {
+        throw std::runtime_error("cannot make the Wine prefix " + directory_);
+    }
+    launch how;
+    how.silent = true;
+    how.environment = environment();
+    process server({std::filesystem::path(wine_).parent_path() / "wineserver", "--wait"}, how);
+    server.wait_for_exit(60s);  // the registry is written out when the server ends
+    std::ofstream(std::filesystem::path(directory_) / ready_mark) << "made by the combsweep tests\n";
+}
+
+wine_prefix::~wine_prefix() {
+    launch how;
+    how.silent = true;
+    how.environment = environment();
+    process server({std::filesystem::path(wine_).parent_path() / "wineserver", "--kill"}, how);
+    server.wait_for_exit(30s);
+}
+
+std::vector<std::string> wine_prefix::environment(const std::string& debug) const {
+    // No Mono or Gecko installer dialogs: nothing here needs .NET or a browser engine.
+    return {"WINEPREFIX=" + directory_, "WINEDEBUG=" + debug, "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+bool wine_prefix::run(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv{wine_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    launch how;
+    how.silent = true;
+    how.environment = environment();
+    process wine(argv, how);
+    return ended_well(wine.wait_for_exit(120s));
+}
+
+}  // namespace probe

@@ -1,0 +1,143 @@
+// The Windows build (combsweep.exe, made by scripts/build-windows) under Wine
+// in a private X server: the exact picture, Escape ending it with status 0 in
+// every run, a refused window reported in the library's message box with
+// status 255, and the rows still whole under CPU contention.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "picture.h"
+#include "process.h"
+#include "sweep.h"
+#include "window.h"
+#include "window_manager.h"
+#include "wine.h"
+#include "xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each test has its own X server and uses the one prefix, emptied of its processes after the test.
+class windows_build : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(COMBSWEEP_EXE)) << COMBSWEEP_EXE << " is missing: run scripts/build-windows";
+    }
+
+    // A run of `exe` under Wine on our display.
+    probe::sweep_request wine_run(const std::string& exe = COMBSWEEP_EXE) const {
+        probe::sweep_request request;
+        request.command = prefix_.command(exe);
+        request.display = server_.display_name();
+        request.environment = prefix_.environment();
+        request.bound = 120s;
+        return request;
+    }
+
+    probe::xvfb server_{24};
+    probe::wine_prefix prefix_{COMBSWEEP_WINE_PREFIX, COMBSWEEP_WINE};
+};
+
+void expect_status(const std::optional<int>& status, int want) {
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(*status)) << "raw wait status " << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), want);
+}
+
+TEST_F(windows_build, draws_the_closed_form_picture_in_its_window_and_ends_with_status_0_on_escape) {
+    auto request = wine_run();
+    std::string window_class;
+    request.while_drawing = [&](Display* display, Window window) {
+        window_class = probe::window_class(display, window);
+    };
+    const auto outcome = probe::run_sweep(request);
+
+    ASSERT_TRUE(outcome.window_found) << "no 640x480 window named combsweep appeared";
+    EXPECT_EQ(window_class, "combsweep.exe");
+    EXPECT_TRUE(outcome.finished) << "the last row was not shown in time";
+    std::string report;
+    EXPECT_EQ(probe::count_differences(outcome.pixels, probe::final_picture(outcome.pixel_bits), report), 0)
+        << report;
+    expect_status(outcome.status, 0);
+}
+
+// Where Escape is pressed, and how often.
+struct escape_case {
+    const char* name;
+    bool window_manager;  // openbox gives the focus; without one the probe does
+    int runs;
+};
+
+void PrintTo(const escape_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class windows_escape : public windows_build, public testing::WithParamInterface<escape_case> {};
+
+TEST_P(windows_escape, ends_it_with_status_0_in_every_run) {
+    const escape_case& c = GetParam();
+    std::unique_ptr<probe::openbox> manager;
+    if (c.window_manager) {
+        manager = std::make_unique<probe::openbox>(server_.display_name());
+    }
+    for (int run = 1; run <= c.runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        auto request = wine_run();
+        request.set_focus = !c.window_manager;
+        const auto outcome = probe::run_sweep(request);
+        ASSERT_TRUE(outcome.window_found);
+        ASSERT_TRUE(outcome.finished);
+        expect_status(outcome.status, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(where, windows_escape,
+                         testing::Values(escape_case{"under_openbox", true, 4},
+                                         escape_case{"without_a_window_manager", false, 3}),
+                         [](const testing::TestParamInfo<escape_case>& info) { return std::string(info.param.name); });
+
+TEST_F(windows_build, a_refused_window_is_reported_in_a_message_box_with_the_library_text_and_status_255) {
+    // The library reads allegro.cfg beside the executable. This one makes it open its window
+    // through DirectDraw overlays, which Wine does not have: the window is refused.
+    char pattern[] = "/tmp/combsweep-refused.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    std::filesystem::copy_file(COMBSWEEP_EXE, dir / "combsweep.exe");
+    std::ofstream(dir / "allegro.cfg") << "[graphics]\ngfx_cardw = DXOV\n";
+
+    probe::launch how;
+    how.display = server_.display_name();
+    how.environment = prefix_.environment("-all,trace+msgbox");  // Wine traces the text of each message box
+    how.capture_output = true;
+    how.capture_errors = true;
+    probe::process program(prefix_.command(dir / "combsweep.exe"), how);
+    const probe::connection x(server_.display_name());
+    const auto box = probe::find_message_box(x.get(), "combsweep", probe::clock::now() + 120s);
+    ASSERT_TRUE(box.has_value()) << "no message box appeared";
+    EXPECT_FALSE(probe::find_window(x.get(), "combsweep", probe::clock::now()).has_value()) << "a window was opened";
+    probe::focus(x.get(), *box);
+    probe::send_key(x.get(), XK_Return, true);
+    probe::send_key(x.get(), XK_Return, false);
+    expect_status(program.wait_for_exit(60s), 255);
+    const std::string output = program.output();
+    EXPECT_NE(output.find("MSGBOX_OnInit L\"Overlays not supported\""), std::string::npos) << output;
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(windows_build, under_cpu_contention_every_row_still_holds_one_comb_and_escape_ends_it) {
+    const probe::cpu_hogs hogs(2);
+    const auto outcome = probe::run_sweep(wine_run());
+    ASSERT_TRUE(outcome.window_found);
+    EXPECT_TRUE(outcome.finished) << "the last row was not shown";
+    for (int y = 1; y < probe::height; ++y) {
+        EXPECT_NE(probe::comb_on_row(outcome.pixels, y), '?') << "row " << y << " is not one comb of value " << 10 * y;
+    }
+    expect_status(outcome.status, 0);
+}
+
+}  // namespace
