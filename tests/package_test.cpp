@@ -1,0 +1,108 @@
+// The Debian package, built by scripts/package from a clean clone: what it
+// holds and where, that the desktop files in it validate, and that the
+// packaged program, unpacked into a scratch root (never installed), draws the
+// exact picture and ends with status 0 on Escape.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "picture.h"
+#include "process.h"
+#include "sweep.h"
+#include "xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct command_result {
+    bool ok = false;
+    std::string output;
+};
+
+// Runs `argv` with `environment` and waits for it, up to `bound`.
+command_result run(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                   probe::clock::duration bound = 120s) {
+    probe::launch how;
+    how.capture_output = true;
+    how.capture_errors = true;
+    how.environment = environment;
+    probe::process command(argv, how);
+    const auto status = command.wait_for_exit(bound);
+    return {status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0, command.output()};
+}
+
+class package : public testing::Test {
+protected:
+    // One package for all the tests: a clean clone, scripts/package in it, the .deb unpacked.
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/combsweep-package-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        work_ = pattern;
+        const auto clone = run({"git", "clone", "--quiet", COMBSWEEP_SOURCE_DIR, work_ + "/clone"});
+        ASSERT_TRUE(clone.ok) << clone.output;
+        const auto built = run({"bash", work_ + "/clone/scripts/package"}, {"COMBSWEEP_BUILD_DIR=" + work_ + "/out"}, 900s);
+        ASSERT_TRUE(built.ok) << built.output;
+        for (const auto& entry : std::filesystem::directory_iterator(work_ + "/out")) {
+            if (entry.path().extension() == ".deb") {
+                deb_ = entry.path();
+            }
+        }
+        ASSERT_FALSE(deb_.empty()) << "scripts/package made no .deb:\n" << built.output;
+        const auto unpacked = run({"dpkg-deb", "-x", deb_, root()});
+        ASSERT_TRUE(unpacked.ok) << unpacked.output;
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(work_); }
+
+    void SetUp() override { ASSERT_FALSE(deb_.empty()) << "no package to check"; }
+
+    static std::string root() { return work_ + "/root"; }
+    static std::string work_;
+    static std::string deb_;
+};
+
+std::string package::work_;
+std::string package::deb_;
+
+TEST_F(package, is_named_for_its_version_and_holds_each_file_at_its_place) {
+    EXPECT_EQ(std::filesystem::path(deb_).filename(), "combsweep_1.0.0_amd64.deb");
+    const auto listing = run({"dpkg-deb", "-c", deb_});
+    ASSERT_TRUE(listing.ok) << listing.output;
+    for (const char* path : {"./usr/bin/combsweep", "./usr/share/applications/combsweep.desktop",
+                             "./usr/share/icons/hicolor/scalable/apps/combsweep.svg",
+                             "./usr/share/icons/hicolor/48x48/apps/combsweep.png",
+                             "./usr/share/icons/hicolor/64x64/apps/combsweep.png",
+                             "./usr/share/icons/hicolor/128x128/apps/combsweep.png",
+                             "./usr/share/icons/hicolor/256x256/apps/combsweep.png",
+                             "./usr/share/metainfo/org.combsweep.combsweep.metainfo.xml",
+                             "./usr/share/man/man1/combsweep.1.gz", "./usr/share/doc/combsweep/copyright"}) {
+        EXPECT_NE(listing.output.find(std::string(" ") + path + "\n"), std::string::npos) << path << " is missing";
+    }
+    const auto fields = run({"dpkg-deb", "-f", deb_, "Depends", "Recommends"});
+    EXPECT_NE(fields.output.find("liballegro4.4"), std::string::npos) << fields.output;
+    EXPECT_NE(fields.output.find("Recommends: x11-utils"), std::string::npos) << fields.output;
+}
+
+TEST_F(package, desktop_entry_and_metainfo_validate_as_installed) {
+    const auto entry = run({"desktop-file-validate", root() + "/usr/share/applications/combsweep.desktop"});
+    EXPECT_TRUE(entry.ok && entry.output.empty()) << entry.output;
+    const auto metainfo = run({"appstreamcli", "validate", "--pedantic", "--no-net",
+                               root() + "/usr/share/metainfo/org.combsweep.combsweep.metainfo.xml"});
+    EXPECT_TRUE(metainfo.ok) << metainfo.output;
+}
+
+TEST_F(package, packaged_program_draws_the_exact_picture_and_ends_with_status_0_on_escape) {
+    const probe::xvfb server(24);
+    const auto outcome = probe::run_sweep(root() + "/usr/bin/combsweep", server.display_name(), 60s);
+    ASSERT_TRUE(outcome.window_found);
+    EXPECT_TRUE(outcome.finished);
+    std::string report;
+    EXPECT_EQ(probe::count_differences(outcome.pixels, probe::final_picture(24), report), 0) << report;
+    ASSERT_TRUE(outcome.status && WIFEXITED(*outcome.status));
+    EXPECT_EQ(WEXITSTATUS(*outcome.status), 0);
+}
+
+}  // namespace
