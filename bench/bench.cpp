@@ -1,8 +1,8 @@
-// combsweep-bench COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE]
+// combsweep-bench COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE WINE64 PREFIX]
 //
 // Runs combsweep, the bare-window floor and, when COMBSWEEP_EXE is given, the
-// Windows build under Wine (wine64 from $COMBSWEEP_WINE, in the prefix that
-// $WINEPREFIX names), alternately RUNS times each in one private Xvfb at 24
+// Windows build under Wine (the loader WINE64, in the Wine prefix PREFIX, made
+// there as the tests make theirs), alternately RUNS times each in one private Xvfb at 24
 // bits, and measures each run from the outside: start to window mapped, to
 // row 1 and to row 479 visible, the pace of the rows and their jitter about
 // it, Escape to process end, CPU share and peak resident memory. Prints a
@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "picture.h"
 #include "window.h"
+#include "wine.h"
 #include "xvfb.h"
 
 namespace {
@@ -180,8 +182,8 @@ std::string cell(const std::vector<double>& values, const char* unit, double sca
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: %s COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE]\n", argv[0]);
+    if (argc != 4 && argc != 7) {
+        std::fprintf(stderr, "usage: %s COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE WINE64 PREFIX]\n", argv[0]);
         return 2;
     }
     char* rest = nullptr;
@@ -190,18 +192,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "combsweep-bench: RUNS must be a number from 1 to 1000\n");
         return 2;
     }
-    std::vector<subject> subjects{{"combsweep", {argv[1]}, {}, "combsweep", true}};
-    if (argc == 5) {
-        const char* wine = std::getenv("COMBSWEEP_WINE");
-        subjects.push_back({"combsweep.exe under Wine",
-                            {wine != nullptr ? wine : "wine64", argv[4]},
-                            {"WINEDEBUG=-all"},
-                            "combsweep",
-                            true});
-    }
-    subjects.push_back({"bare X11 window (floor)", {argv[2]}, {}, "bare-window", false});
     try {
         const probe::xvfb server(24);
+        std::vector<subject> subjects{{"combsweep", {argv[1]}, {}, "combsweep", true}};
+        std::unique_ptr<probe::wine_prefix> prefix;
+        if (argc == 7) {
+            std::fprintf(stderr, "preparing the Wine prefix %s\n", argv[6]);
+            prefix = std::make_unique<probe::wine_prefix>(argv[6], argv[5]);
+            subjects.push_back(
+                {"combsweep.exe under Wine", prefix->command(argv[4]), prefix->environment(), "combsweep", true});
+        }
+        subjects.push_back({"bare X11 window (floor)", {argv[2]}, {}, "bare-window", false});
         std::vector<std::map<std::string, std::vector<double>>> results(subjects.size());
         for (long run = 1; run <= runs; ++run) {
             std::fprintf(stderr, "run %ld of %ld:", run, runs);

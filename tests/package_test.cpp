@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "picture.h"
 #include "process.h"
@@ -37,35 +36,19 @@ command_result run(const std::vector<std::string>& argv, const std::vector<std::
 
 class package : public testing::Test {
 protected:
-    // One package for all the tests: a clean clone, scripts/package in it, the .deb unpacked.
-    static void SetUpTestSuite() {
-        char pattern[] = "/tmp/combsweep-package-test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work_ = pattern;
-        const auto clone = run({"git", "clone", "--quiet", COMBSWEEP_SOURCE_DIR, work_ + "/clone"});
-        ASSERT_TRUE(clone.ok) << clone.output;
-        const auto built = run({"bash", work_ + "/clone/scripts/package"}, {"COMBSWEEP_BUILD_DIR=" + work_ + "/out"}, 900s);
-        ASSERT_TRUE(built.ok) << built.output;
-        for (const auto& entry : std::filesystem::directory_iterator(work_ + "/out")) {
+    // The package that the set-up (tests/package_build.sh) made and unpacked.
+    void SetUp() override {
+        for (const auto& entry : std::filesystem::directory_iterator(COMBSWEEP_PACKAGE_DIR)) {
             if (entry.path().extension() == ".deb") {
                 deb_ = entry.path();
             }
         }
-        ASSERT_FALSE(deb_.empty()) << "scripts/package made no .deb:\n" << built.output;
-        const auto unpacked = run({"dpkg-deb", "-x", deb_, root()});
-        ASSERT_TRUE(unpacked.ok) << unpacked.output;
+        ASSERT_FALSE(deb_.empty()) << "no package in " << COMBSWEEP_PACKAGE_DIR;
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(work_); }
 
-    void SetUp() override { ASSERT_FALSE(deb_.empty()) << "no package to check"; }
-
-    static std::string root() { return work_ + "/root"; }
-    static std::string work_;
-    static std::string deb_;
+    static std::string root() { return std::string(COMBSWEEP_PACKAGE_DIR) + "/root"; }
+    std::string deb_;
 };
-
-std::string package::work_;
-std::string package::deb_;
 
 TEST_F(package, is_named_for_its_version_and_holds_each_file_at_its_place) {
     EXPECT_EQ(std::filesystem::path(deb_).filename(), "combsweep_1.0.0_amd64.deb");

@@ -93,6 +93,9 @@ TEST_P(windows_escape, ends_it_with_status_0_in_every_run) {
         ASSERT_TRUE(outcome.window_found);
         ASSERT_TRUE(outcome.finished);
         expect_status(outcome.status, 0);
+        if (HasFailure()) {
+            return;  // one run that hangs is enough; more would only take their bound each
+        }
     }
 }
 
