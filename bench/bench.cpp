@@ -86,7 +86,11 @@ std::vector<double> row_times(Display* display, Window window, int last, probe::
 
 // Least-squares line through (y, seen[y]) for the rows that showed: its slope, and how far each row lies from it.
 std::pair<double, std::vector<double>> fit_pace(const std::vector<double>& seen) {
-    double n = 0, sy = 0, st = 0, syy = 0, syt = 0;
+    double n = 0;   // rows that showed
+    double sy = 0;  // sums of row numbers, times, squares and products
+    double st = 0;
+    double syy = 0;
+    double syt = 0;
     for (std::size_t y = 1; y < seen.size(); ++y) {
         if (seen[y] >= 0) {
             const double row = static_cast<double>(y);
@@ -110,7 +114,7 @@ std::pair<double, std::vector<double>> fit_pace(const std::vector<double>& seen)
 }
 
 double percentile(const std::vector<double>& sorted, double p) {
-    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5)];
+    return sorted[static_cast<std::size_t>(std::lround(p * static_cast<double>(sorted.size() - 1)))];
 }
 
 // One run of `who` on the display.
@@ -247,8 +251,11 @@ int main(int argc, char** argv) {
         std::printf("\n");
         for (const auto& r : rows) {
             std::printf("| %s |", r.label.c_str());
-            for (auto& result : results) {
-                std::printf(" %s |", cell(result[r.key], r.unit, r.scale, r.decimals).c_str());
+            for (const auto& result : results) {
+                const auto found = result.find(r.key);
+                const std::vector<double> none;
+                std::printf(" %s |",
+                            cell(found != result.end() ? found->second : none, r.unit, r.scale, r.decimals).c_str());
             }
             std::printf("\n");
         }

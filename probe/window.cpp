@@ -64,7 +64,7 @@ std::optional<Window> search_below(Display* display, Window parent, const char* 
     std::optional<Window> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         found = matches(display, children[i], title) ? std::optional<Window>(children[i])
-                                                       : search_below(display, children[i], title, matches);
+                                                     : search_below(display, children[i], title, matches);
     }
     if (children != nullptr) {
         XFree(children);

@@ -54,14 +54,13 @@ TEST_F(package, is_named_for_its_version_and_holds_each_file_at_its_place) {
     EXPECT_EQ(std::filesystem::path(deb_).filename(), "combsweep_1.0.0_amd64.deb");
     const auto listing = run({"dpkg-deb", "-c", deb_});
     ASSERT_TRUE(listing.ok) << listing.output;
-    for (const char* path : {"./usr/bin/combsweep", "./usr/share/applications/combsweep.desktop",
-                             "./usr/share/icons/hicolor/scalable/apps/combsweep.svg",
-                             "./usr/share/icons/hicolor/48x48/apps/combsweep.png",
-                             "./usr/share/icons/hicolor/64x64/apps/combsweep.png",
-                             "./usr/share/icons/hicolor/128x128/apps/combsweep.png",
-                             "./usr/share/icons/hicolor/256x256/apps/combsweep.png",
-                             "./usr/share/metainfo/org.combsweep.combsweep.metainfo.xml",
-                             "./usr/share/man/man1/combsweep.1.gz", "./usr/share/doc/combsweep/copyright"}) {
+    for (const char* path :
+         {"./usr/bin/combsweep", "./usr/share/applications/combsweep.desktop",
+          "./usr/share/icons/hicolor/scalable/apps/combsweep.svg", "./usr/share/icons/hicolor/48x48/apps/combsweep.png",
+          "./usr/share/icons/hicolor/64x64/apps/combsweep.png", "./usr/share/icons/hicolor/128x128/apps/combsweep.png",
+          "./usr/share/icons/hicolor/256x256/apps/combsweep.png",
+          "./usr/share/metainfo/org.combsweep.combsweep.metainfo.xml", "./usr/share/man/man1/combsweep.1.gz",
+          "./usr/share/doc/combsweep/copyright"}) {
         EXPECT_NE(listing.output.find(std::string(" ") + path + "\n"), std::string::npos) << path << " is missing";
     }
     const auto fields = run({"dpkg-deb", "-f", deb_, "Depends", "Recommends"});

@@ -152,6 +152,13 @@ protected:
         const auto at = text.find('@');
         return at == std::string::npos ? text : text.replace(at, 1, work_);
     }
+    // The same for each of `texts`.
+    std::vector<std::string> in_work(const std::vector<std::string>& texts) const {
+        std::vector<std::string> out(texts.size());
+        std::transform(texts.begin(), texts.end(), out.begin(),
+                       [this](const std::string& text) { return in_work(text); });
+        return out;
+    }
 
     static std::string default_png() { return std::string(COMBSWEEP_BUILD_DIR) + "/combsweep.png"; }
     std::string work_;
@@ -176,15 +183,7 @@ class run_script_png : public run_script, public testing::WithParamInterface<png
 
 TEST_P(run_script_png, without_a_display_saves_the_exact_picture_where_asked_and_ends_with_status_0) {
     const png_case& c = GetParam();
-    std::vector<std::string> arguments;
-    std::vector<std::string> environment;
-    for (const auto& a : c.arguments) {
-        arguments.push_back(in_work(a));
-    }
-    for (const auto& e : c.environment) {
-        environment.push_back(in_work(e));
-    }
-    auto script = start(arguments, environment);
+    auto script = start(in_work(c.arguments), in_work(c.environment));
     expect_status(*script, 0);
     expect_nothing_left(script->pid());
     expect_exact_png(in_work(c.lands_at), work_);
@@ -225,15 +224,9 @@ TEST_P(run_script_failure, ends_with_the_promised_status_saves_nothing_and_leave
     std::filesystem::create_directories(work_ + "/no-system");
     std::ofstream(work_ + "/no-system/allegro.cfg") << "[system]\nsystem = NONE\n";
     std::ofstream(work_ + "/a-file") << "not a directory\n";
-    std::vector<std::string> arguments;
-    std::vector<std::string> environment{"COMBSWEEP_PNG=" + work_ + "/picture.png"};
-    for (const auto& a : c.arguments) {
-        arguments.push_back(in_work(a));
-    }
-    for (const auto& e : c.environment) {
-        environment.push_back(in_work(e));
-    }
-    auto script = start(arguments, environment);
+    std::vector<std::string> environment = in_work(c.environment);
+    environment.push_back("COMBSWEEP_PNG=" + work_ + "/picture.png");
+    auto script = start(in_work(c.arguments), environment);
     expect_status(*script, c.status);
     expect_nothing_left(script->pid());
     EXPECT_FALSE(std::filesystem::exists(work_ + "/picture.png"));

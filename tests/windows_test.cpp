@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 class windows_build : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(COMBSWEEP_EXE)) << COMBSWEEP_EXE << " is missing: run scripts/build-windows";
+        ASSERT_TRUE(std::filesystem::exists(COMBSWEEP_EXE))
+            << COMBSWEEP_EXE << " is missing: run scripts/build-windows";
     }
 
     // A run of `exe` under Wine on our display.
@@ -61,8 +62,7 @@ TEST_F(windows_build, draws_the_closed_form_picture_in_its_window_and_ends_with_
     EXPECT_EQ(window_class, "combsweep.exe");
     EXPECT_TRUE(outcome.finished) << "the last row was not shown in time";
     std::string report;
-    EXPECT_EQ(probe::count_differences(outcome.pixels, probe::final_picture(outcome.pixel_bits), report), 0)
-        << report;
+    EXPECT_EQ(probe::count_differences(outcome.pixels, probe::final_picture(outcome.pixel_bits), report), 0) << report;
     expect_status(outcome.status, 0);
 }
 
