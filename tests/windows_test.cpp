@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "picture.h"
 #include "process.h"
@@ -110,6 +111,10 @@ TEST_F(windows_build, a_refused_window_is_reported_in_a_message_box_with_the_lib
     char pattern[] = "/tmp/combsweep-refused.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::filesystem::path dir = pattern;
+    const std::unique_ptr<const char, void (*)(const char*)> removed(pattern, [](const char* path) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    });
     std::filesystem::copy_file(COMBSWEEP_EXE, dir / "combsweep.exe");
     std::ofstream(dir / "allegro.cfg") << "[graphics]\ngfx_cardw = DXOV\n";
 
@@ -129,7 +134,6 @@ TEST_F(windows_build, a_refused_window_is_reported_in_a_message_box_with_the_lib
     expect_status(program.wait_for_exit(60s), 255);
     const std::string output = program.output();
     EXPECT_NE(output.find("MSGBOX_OnInit L\"Overlays not supported\""), std::string::npos) << output;
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(windows_build, under_cpu_contention_every_row_still_holds_one_comb_and_escape_ends_it) {
