@@ -33,8 +33,7 @@ bool is_named(Display* display, Window window, const char* title) {
     }
     const bool same = std::strcmp(name, title) == 0;
     XFree(name);
-    XWindowAttributes attributes{};
-    return same && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    return same && is_viewable(display, window);
 }
 
 // True if `window` is the program's: named `title` and viewable at its full 640x480 size
@@ -105,6 +104,11 @@ std::optional<Window> find_message_box(Display* display, const char* title, cloc
         return found.has_value();
     });
     return found;
+}
+
+bool is_viewable(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
 std::string window_class(Display* display, Window window) {

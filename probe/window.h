@@ -38,6 +38,9 @@ std::optional<Window> find_window(Display* display, const char* title, clock::ti
 // for another one (its owner), once there is one; nothing by `deadline`.
 std::optional<Window> find_message_box(Display* display, const char* title, clock::time_point deadline);
 
+// True while `window` is mapped and all its ancestors are.
+bool is_viewable(Display* display, Window window);
+
 // The class of the window (WM_CLASS), "" if it has none.
 std::string window_class(Display* display, Window window);
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "picture.h"
+#include "window.h"
 
 namespace probe {
 
@@ -52,11 +53,6 @@ cover::cover(Display* display, Window window) : display_(display) {
 cover::~cover() {
     XDestroyWindow(display_, cover_);
     XSync(display_, False);
-}
-
-bool is_viewable(Display* display, Window window) {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
 // True when the whole 640x480 area of `window` lies inside each of its ancestors: while

@@ -36,9 +36,6 @@ private:
     Window cover_ = 0;
 };
 
-// True while `window` is mapped and all its ancestors are.
-bool is_viewable(Display* display, Window window);
-
 // Asks the window manager to minimise `window`; true once it is no longer viewable.
 bool minimise(Display* display, Window window, clock::duration bound);
 
