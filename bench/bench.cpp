@@ -47,11 +47,6 @@ double seconds_between(probe::clock::time_point from, probe::clock::time_point t
     return std::chrono::duration<double>(to - from).count();
 }
 
-// The column at which row y shows its first dot: the left comb's on even rows, the right one's on odd rows.
-int first_dot(int y) {
-    return y % 2 == 0 ? y : probe::width - y;
-}
-
 // Reads the window again and again until row `last` shows; when each of rows 1 to `last` first showed.
 // Only a band of rows from the first one not yet seen is read, to keep the load on the display small.
 std::vector<double> row_times(Display* display, Window window, int last, probe::clock::time_point start) {
@@ -66,9 +61,8 @@ std::vector<double> row_times(Display* display, Window window, int last, probe::
             const auto pixels = probe::read_rows(display, window, first_unseen, rows);
             const double now = seconds_between(start, probe::clock::now());
             for (int y = first_unseen; y < first_unseen + rows; ++y) {
-                const int x = first_dot(y);
-                if (seen[y] < 0 && pixels[static_cast<std::size_t>(y - first_unseen) * probe::width + x] ==
-                                       probe::stored_value(x, y, bits)) {
+                const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y - first_unseen) * probe::width;
+                if (seen[y] < 0 && probe::row_drawn({row, row + probe::width}, y, bits)) {
                     seen[y] = now;
                 }
             }

@@ -32,6 +32,13 @@ std::uint32_t stored_value(int x, int y, int pixel_bits) {
     return closed_form_value(x, y) & mask_for(pixel_bits);
 }
 
+bool row_drawn(const std::vector<std::uint32_t>& row, int y, int pixel_bits) {
+    const std::uint32_t value = static_cast<std::uint32_t>(10 * y) & mask_for(pixel_bits);
+    const int left = y;           // first dot of the left comb
+    const int right = width - y;  // and of the right one
+    return row[static_cast<std::size_t>(left)] == value || row[static_cast<std::size_t>(right)] == value;
+}
+
 std::vector<std::uint32_t> final_picture(int pixel_bits) {
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {

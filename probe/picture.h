@@ -24,6 +24,12 @@ std::uint32_t closed_form_value(int x, int y);
 // The closed form's value at (x, y) as a screen of `pixel_bits` stores it.
 std::uint32_t stored_value(int x, int y, int pixel_bits);
 
+// True if `row` (the 640 pixels of row y, 0 < y < 480) shows the first dot of
+// either comb at its value 10*y as a screen of `pixel_bits` stores it. Which
+// comb draws a row depends on the phases a delayed sweep skipped, so a test
+// for "drawn" must accept both.
+bool row_drawn(const std::vector<std::uint32_t>& row, int y, int pixel_bits);
+
 // Which comb row y (0 < y < 480) of a 24-bit `picture` holds, with value 10*y at
 // exactly its columns and nothing else on the row: 'L' for the left comb
 // (columns y + 20k), 'R' for the right one (640 - y - 20k), '?' if neither. An

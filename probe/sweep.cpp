@@ -8,10 +8,10 @@
 namespace probe {
 
 bool last_row_drawn(Display* display, Window window, int pixel_bits) {
-    // Row 479 is drawn by the right comb; its first dot stands at column 640 - 479.
+    // An unhurried sweep draws row 479 with the right comb; after an odd number of
+    // skipped phases the left comb draws it.
     constexpr int row = height - 1;
-    constexpr int column = width - row;
-    return read_pixel(display, window, column, row) == stored_value(column, row, pixel_bits);
+    return row_drawn(read_rows(display, window, row, 1), row, pixel_bits);
 }
 
 sweep_outcome run_sweep(const sweep_request& request) {
@@ -34,7 +34,7 @@ sweep_outcome run_sweep(const sweep_request& request) {
     outcome.window_found = true;
     outcome.pixel_bits = window_depth(x.get(), *window);
     if (request.while_drawing) {
-        request.while_drawing(x.get(), *window);
+        request.while_drawing(x.get(), *window, child.pid());
     }
     outcome.finished =
         poll_until(clock::now() + request.bound, [&] { return last_row_drawn(x.get(), *window, outcome.pixel_bits); });

@@ -23,8 +23,8 @@ struct sweep_request {
     clock::duration bound = std::chrono::seconds(60);  // for the window, the last row and the end, each
     bool set_focus = true;                             // false: Escape goes wherever the window manager put the focus
     std::string keyboard_display;  // where Escape is typed, if not on `display` (a compositor's seat)
-    // Called once the window is up, before the last row is awaited (to cover it, say).
-    std::function<void(Display*, Window)> while_drawing;
+    // Called once the window is up, before the last row is awaited (to cover it, or hold the program up).
+    std::function<void(Display*, Window, pid_t program)> while_drawing;
 };
 
 // What one run of the program on a display came to.
@@ -43,7 +43,7 @@ sweep_outcome run_sweep(const sweep_request& request);
 // The usual run: `program` alone on `display_name`, the probe giving the window the focus.
 sweep_outcome run_sweep(const std::string& program, const std::string& display_name, clock::duration bound);
 
-// True once the last visible row shows its final pixels.
+// True once the last row shows, drawn by whichever comb the sweep's skips left it to.
 bool last_row_drawn(Display* display, Window window, int pixel_bits);
 
 }  // namespace probe

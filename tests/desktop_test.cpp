@@ -34,7 +34,7 @@ TEST(desktop, under_openbox_covered_and_minimised_it_stays_exact_and_ends_on_esc
     request.command = {COMBSWEEP_PROGRAM};
     request.display = server.display_name();
     request.set_focus = false;  // Escape goes to the window the manager focused, as a person's key does
-    request.while_drawing = [](Display* display, Window window) {
+    request.while_drawing = [](Display* display, Window window, pid_t) {
         {
             const probe::cover over(display, window);
             std::this_thread::sleep_for(300ms);  // let a few rows be drawn under it

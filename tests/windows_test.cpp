@@ -54,7 +54,7 @@ void expect_status(const std::optional<int>& status, int want) {
 TEST_F(windows_build, draws_the_closed_form_picture_in_its_window_and_ends_with_status_0_on_escape) {
     auto request = wine_run();
     std::string window_class;
-    request.while_drawing = [&](Display* display, Window window) {
+    request.while_drawing = [&](Display* display, Window window, pid_t) {
         window_class = probe::window_class(display, window);
     };
     const auto outcome = probe::run_sweep(request);
