@@ -16,6 +16,10 @@ using namespace std::chrono_literals;
 // Written last when a prefix is made, so that a half-made one is made again.
 constexpr const char* ready_mark = "combsweep-prefix-ready";
 
+// Debian's Wine keeps its server's socket and lock in a new directory under
+// TMPDIR for every prefix, and never removes it: this keeps it in the prefix.
+constexpr const char* server_parent = "wineserver-tmp";
+
 bool ended_well(const std::optional<int>& status) {
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
@@ -24,11 +28,14 @@ bool ended_well(const std::optional<int>& status) {
 
 wine_prefix::wine_prefix(std::string directory, std::string wine)
     : directory_(std::move(directory)), wine_(std::move(wine)) {
-    if (std::filesystem::exists(std::filesystem::path(directory_) / ready_mark)) {
+    const bool ready = std::filesystem::exists(std::filesystem::path(directory_) / ready_mark);
+    if (!ready) {
+        std::filesystem::remove_all(directory_);
+    }
+    std::filesystem::create_directories(std::filesystem::path(directory_) / server_parent);
+    if (ready) {
         return;
     }
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(std::filesystem::path(directory_).parent_path());
     // The first start makes the prefix (about 10 s). Wine's default Direct3D renderer
     // draws DirectDraw windows through OpenGL, which under Mesa's software renderer
     // falls behind and can stop showing rows; its GDI renderer shows every row on time.
@@ -54,7 +61,8 @@ wine_prefix::~wine_prefix() {
 
 std::vector<std::string> wine_prefix::environment(const std::string& debug) const {
     // No Mono or Gecko installer dialogs: nothing here needs .NET or a browser engine.
-    return {"WINEPREFIX=" + directory_, "WINEDEBUG=" + debug, "WINEDLLOVERRIDES=mscoree,mshtml="};
+    return {"WINEPREFIX=" + directory_, "WINEDEBUG=" + debug, "WINEDLLOVERRIDES=mscoree,mshtml=",
+            "TMPDIR=" + (std::filesystem::path(directory_) / server_parent).string()};
 }
 
 bool wine_prefix::run(const std::vector<std::string>& arguments) const {
