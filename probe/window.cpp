@@ -147,16 +147,6 @@ std::vector<std::uint32_t> read_rows(Display* display, Window window, int top, i
     return pixels;
 }
 
-std::uint32_t read_pixel(Display* display, Window window, int x, int y) {
-    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        throw std::runtime_error("XGetImage failed");
-    }
-    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0));
-    XDestroyImage(image);
-    return pixel;
-}
-
 std::vector<std::uint8_t> to_rgb(Display* display, Window window, const std::vector<std::uint32_t>& pixels) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);

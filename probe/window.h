@@ -53,9 +53,6 @@ std::vector<std::uint32_t> read_pixels(Display* display, Window window);
 // Rows top to top + rows - 1 of the window's 640x480 area, the same way.
 std::vector<std::uint32_t> read_rows(Display* display, Window window, int top, int rows);
 
-// The raw pixel value at one point of the window.
-std::uint32_t read_pixel(Display* display, Window window, int x, int y);
-
 // Raw pixel values read back, turned into 8-bit RGB triples through the visual.
 std::vector<std::uint8_t> to_rgb(Display* display, Window window, const std::vector<std::uint32_t>& pixels);
 

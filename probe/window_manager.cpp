@@ -55,6 +55,8 @@ cover::~cover() {
     XSync(display_, False);
 }
 
+namespace {
+
 // True when the whole 640x480 area of `window` lies inside each of its ancestors: while
 // the manager animates a restore, its frame clips the window and the area cannot be read.
 bool wholly_inside_ancestors(Display* display, Window window) {
@@ -85,6 +87,8 @@ bool wholly_inside_ancestors(Display* display, Window window) {
         child = parent;
     }
 }
+
+}  // namespace
 
 bool minimise(Display* display, Window window, clock::duration bound) {
     XIconifyWindow(display, window, DefaultScreen(display));

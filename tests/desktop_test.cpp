@@ -8,6 +8,7 @@
 #include "picture.h"
 #include "process.h"
 #include "sweep.h"
+#include "sweep_checks.h"
 #include "window.h"
 #include "window_manager.h"
 #include "xvfb.h"
@@ -16,16 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-void expect_exact_and_ended_with_status_0(const probe::sweep_outcome& outcome) {
-    ASSERT_TRUE(outcome.window_found) << "no window named combsweep appeared";
-    EXPECT_TRUE(outcome.finished) << "the last row was not drawn in time";
-    std::string report;
-    EXPECT_EQ(probe::count_differences(outcome.pixels, probe::final_picture(outcome.pixel_bits), report), 0) << report;
-    ASSERT_TRUE(outcome.status.has_value()) << "Escape did not end the program";
-    ASSERT_TRUE(WIFEXITED(*outcome.status)) << "raw wait status " << *outcome.status;
-    EXPECT_EQ(WEXITSTATUS(*outcome.status), 0);
-}
 
 TEST(desktop, under_openbox_covered_and_minimised_it_stays_exact_and_ends_on_escape_with_the_focus_it_was_given) {
     const probe::xvfb server(24);
@@ -67,7 +58,7 @@ TEST(desktop, when_the_display_goes_away_mid_sweep_it_ends_by_itself_with_a_fail
         const auto window = probe::find_window(x.get(), "combsweep", probe::clock::now() + 60s);
         ASSERT_TRUE(window.has_value()) << "no window named combsweep appeared";
         ASSERT_TRUE(probe::poll_until(probe::clock::now() + 60s, [&] {
-            return probe::read_pixel(x.get(), *window, probe::width - 1, 1) != 0;
+            return probe::row_drawn(probe::read_rows(x.get(), *window, 1, 1), 1, 24);
         })) << "row 1 was not drawn";
     }
     server.stop();

@@ -3,40 +3,19 @@
 // sweep held up mid-way catches up and is seen to finish.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <csignal>
 #include <cstdio>
 
 #include "picture.h"
 #include "process.h"
 #include "sweep.h"
+#include "sweep_checks.h"
 #include "window.h"
 #include "xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-void expect_ended_with_status_0(const probe::sweep_outcome& outcome) {
-    ASSERT_TRUE(outcome.status.has_value()) << "Escape did not end the program";
-    ASSERT_TRUE(WIFEXITED(*outcome.status)) << "raw wait status " << *outcome.status;
-    EXPECT_EQ(WEXITSTATUS(*outcome.status), 0);
-}
-
-// Which comb drew each row, 'L' or 'R', from row 1 on; a row that is not one comb
-// of value 10*y fails the test. Row 0 must be blank (it is drawn with value 0).
-std::string combs_by_row(const std::vector<std::uint32_t>& pixels) {
-    for (std::size_t x = 0; x < probe::width; ++x) {
-        EXPECT_EQ(pixels[x], 0u) << "row 0 is drawn with value 0";
-    }
-    std::string sides;
-    for (int y = 1; y < probe::height; ++y) {
-        sides += probe::comb_on_row(pixels, y);
-        EXPECT_NE(sides.back(), '?') << "row " << y << " is not one comb of value " << 10 * y;
-    }
-    return sides;
-}
 
 // Rows drawn by the other comb than an unhurried sweep uses ('L' on even rows, 'R' on odd ones).
 int swapped_rows(const std::string& sides) {
@@ -50,15 +29,12 @@ int swapped_rows(const std::string& sides) {
 
 TEST(endurance, twenty_runs_in_a_row_are_each_pixel_exact_and_end_with_status_0) {
     const probe::xvfb server(24);
-    const auto expected = probe::final_picture(24);
     for (int run = 1; run <= 20; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const auto outcome = probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 60s);
-        ASSERT_TRUE(outcome.window_found);
-        ASSERT_TRUE(outcome.finished);
-        std::string report;
-        EXPECT_EQ(probe::count_differences(outcome.pixels, expected, report), 0) << report;
-        expect_ended_with_status_0(outcome);
+        expect_exact_and_ended_with_status_0(probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 60s));
+        if (HasFailure()) {
+            return;  // one bad run says enough; more would each wait out their bounds
+        }
     }
 }
 
@@ -75,7 +51,7 @@ TEST(endurance, under_cpu_contention_every_row_still_holds_one_comb_and_escape_e
         std::printf("run %d under contention: %d of 479 rows drawn by the other comb (after a skipped phase)\n", run,
                     swapped);
         RecordProperty("swapped_rows_run_" + std::to_string(run), swapped);
-        expect_ended_with_status_0(outcome);
+        expect_exit_status(outcome.status, 0);
     }
 }
 
@@ -106,7 +82,7 @@ TEST(endurance, a_sweep_held_up_mid_way_catches_up_and_is_seen_to_finish_whichev
         ASSERT_TRUE(outcome.finished) << "the last row was not seen within the bound";
         const std::string sides = combs_by_row(outcome.pixels);
         EXPECT_GT(swapped_rows(sides), 0) << "the hold-up skipped no phase";
-        expect_ended_with_status_0(outcome);
+        expect_exit_status(outcome.status, 0);
         left_drew_last_row = sides.back() == 'L';
     }
     EXPECT_TRUE(left_drew_last_row) << "in no run did the left comb draw the last row";

@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "picture.h"
 #include "process.h"
 #include "sweep.h"
+#include "sweep_checks.h"
 #include "xvfb.h"
 
 namespace {
@@ -78,13 +78,7 @@ TEST_F(package, desktop_entry_and_metainfo_validate_as_installed) {
 
 TEST_F(package, packaged_program_draws_the_exact_picture_and_ends_with_status_0_on_escape) {
     const probe::xvfb server(24);
-    const auto outcome = probe::run_sweep(root() + "/usr/bin/combsweep", server.display_name(), 60s);
-    ASSERT_TRUE(outcome.window_found);
-    EXPECT_TRUE(outcome.finished);
-    std::string report;
-    EXPECT_EQ(probe::count_differences(outcome.pixels, probe::final_picture(24), report), 0) << report;
-    ASSERT_TRUE(outcome.status && WIFEXITED(*outcome.status));
-    EXPECT_EQ(WEXITSTATUS(*outcome.status), 0);
+    expect_exact_and_ended_with_status_0(probe::run_sweep(root() + "/usr/bin/combsweep", server.display_name(), 60s));
 }
 
 }  // namespace

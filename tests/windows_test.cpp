@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include "picture.h"
 #include "process.h"
 #include "sweep.h"
+#include "sweep_checks.h"
 #include "window.h"
 #include "window_manager.h"
 #include "wine.h"
@@ -45,26 +44,14 @@ protected:
     probe::wine_prefix prefix_{COMBSWEEP_WINE_PREFIX, COMBSWEEP_WINE};
 };
 
-void expect_status(const std::optional<int>& status, int want) {
-    ASSERT_TRUE(status.has_value()) << "the program did not end";
-    ASSERT_TRUE(WIFEXITED(*status)) << "raw wait status " << *status;
-    EXPECT_EQ(WEXITSTATUS(*status), want);
-}
-
 TEST_F(windows_build, draws_the_closed_form_picture_in_its_window_and_ends_with_status_0_on_escape) {
     auto request = wine_run();
     std::string window_class;
     request.while_drawing = [&](Display* display, Window window, pid_t) {
         window_class = probe::window_class(display, window);
     };
-    const auto outcome = probe::run_sweep(request);
-
-    ASSERT_TRUE(outcome.window_found) << "no 640x480 window named combsweep appeared";
+    expect_exact_and_ended_with_status_0(probe::run_sweep(request));
     EXPECT_EQ(window_class, "combsweep.exe");
-    EXPECT_TRUE(outcome.finished) << "the last row was not shown in time";
-    std::string report;
-    EXPECT_EQ(probe::count_differences(outcome.pixels, probe::final_picture(outcome.pixel_bits), report), 0) << report;
-    expect_status(outcome.status, 0);
 }
 
 // Where Escape is pressed, and how often.
@@ -93,7 +80,7 @@ TEST_P(windows_escape, ends_it_with_status_0_in_every_run) {
         const auto outcome = probe::run_sweep(request);
         ASSERT_TRUE(outcome.window_found);
         ASSERT_TRUE(outcome.finished);
-        expect_status(outcome.status, 0);
+        expect_exit_status(outcome.status, 0);
         if (HasFailure()) {
             return;  // one run that hangs is enough; more would only take their bound each
         }
@@ -131,7 +118,7 @@ TEST_F(windows_build, a_refused_window_is_reported_in_a_message_box_with_the_lib
     probe::focus(x.get(), *box);
     probe::send_key(x.get(), XK_Return, true);
     probe::send_key(x.get(), XK_Return, false);
-    expect_status(program.wait_for_exit(60s), 255);
+    expect_exit_status(program.wait_for_exit(60s), 255);
     const std::string output = program.output();
     EXPECT_NE(output.find("MSGBOX_OnInit L\"Overlays not supported\""), std::string::npos) << output;
 }
@@ -141,10 +128,8 @@ TEST_F(windows_build, under_cpu_contention_every_row_still_holds_one_comb_and_es
     const auto outcome = probe::run_sweep(wine_run());
     ASSERT_TRUE(outcome.window_found);
     EXPECT_TRUE(outcome.finished) << "the last row was not shown";
-    for (int y = 1; y < probe::height; ++y) {
-        EXPECT_NE(probe::comb_on_row(outcome.pixels, y), '?') << "row " << y << " is not one comb of value " << 10 * y;
-    }
-    expect_status(outcome.status, 0);
+    combs_by_row(outcome.pixels);  // fails the test for each row that is not one comb of value 10*y
+    expect_exit_status(outcome.status, 0);
 }
 
 }  // namespace
