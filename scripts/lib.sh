@@ -6,6 +6,11 @@ build_dir=${COMBSWEEP_BUILD_DIR:-$top/build}
 
 say() { printf '==> %s\n' "$*" >&2; }
 
+# Runs a command as root: directly when we are root, through sudo otherwise.
+as_root() {
+  if ((EUID == 0)); then "$@"; else sudo "$@"; fi
+}
+
 # Installs those of the named Debian packages that are not installed yet.
 ensure_packages() {
   local missing=() package
@@ -13,11 +18,9 @@ ensure_packages() {
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$package")
   done
   ((${#missing[@]})) || return 0
-  local sudo=()
-  ((EUID == 0)) || sudo=(sudo)
   say "installing ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # What building the program and its tests needs.
@@ -43,11 +46,9 @@ ensure_deb_src() {
            deb && /^Suites:/ {print u, $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } | head -n 1) || true
   [[ -n ${uri:-} && -n ${suite:-} ]] || { say "cannot tell which archive apt uses"; return 1; }
   say "adding a deb-src entry for $uri $suite"
-  local sudo=()
-  ((EUID == 0)) || sudo=(sudo)
   printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$uri" "$suite" | "${sudo[@]}" tee /etc/apt/sources.list.d/combsweep-deb-src.sources >/dev/null
-  "${sudo[@]}" apt-get update -qq
+    "$uri" "$suite" | as_root tee /etc/apt/sources.list.d/combsweep-deb-src.sources >/dev/null
+  as_root apt-get update -qq
 }
 
 # Runs a command with its output in LOG; shows the end of LOG if it fails.
