@@ -1,9 +1,10 @@
-// combsweep-bench COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE WINE64 PREFIX]
+// combsweep-bench COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE BARE_WINDOW_EXE WINE64 PREFIX]
 //
 // Runs combsweep, the bare-window floor and, when COMBSWEEP_EXE is given, the
-// Windows build under Wine (the loader WINE64, in the Wine prefix PREFIX, made
-// there as the tests make theirs), alternately RUNS times each in one private Xvfb at 24
-// bits, and measures each run from the outside: start to window mapped, to
+// Windows build and its own floor, the bare Win32 window, under Wine (the
+// loader WINE64, in the Wine prefix PREFIX, made there as the tests make
+// theirs), alternately RUNS times each in one private Xvfb at 24 bits, and
+// measures each run from the outside: start to window mapped, to
 // row 1 and to row 479 visible, the pace of the rows and their jitter about
 // it, Escape to process end, CPU share and peak resident memory. Prints a
 // Markdown table of median, min and max per figure.
@@ -180,8 +181,9 @@ std::string cell(const std::vector<double>& values, const char* unit, double sca
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 7) {
-        std::fprintf(stderr, "usage: %s COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE WINE64 PREFIX]\n", argv[0]);
+    if (argc != 4 && argc != 8) {
+        std::fprintf(stderr, "usage: %s COMBSWEEP BARE_WINDOW RUNS [COMBSWEEP_EXE BARE_WINDOW_EXE WINE64 PREFIX]\n",
+                     argv[0]);
         return 2;
     }
     char* rest = nullptr;
@@ -194,13 +196,26 @@ int main(int argc, char** argv) {
         const probe::xvfb server(24);
         std::vector<subject> subjects{{"combsweep", {argv[1]}, {}, "combsweep", true}};
         std::unique_ptr<probe::wine_prefix> prefix;
-        if (argc == 7) {
-            std::fprintf(stderr, "preparing the Wine prefix %s\n", argv[6]);
-            prefix = std::make_unique<probe::wine_prefix>(argv[6], argv[5]);
+        std::unique_ptr<probe::process> wine_server;
+        subjects.push_back({"bare X11 window (floor)", {argv[2]}, {}, "bare-window", false});
+        if (argc == 8) {
+            std::fprintf(stderr, "preparing the Wine prefix %s\n", argv[7]);
+            prefix = std::make_unique<probe::wine_prefix>(argv[7], argv[6]);
+            // One server for the whole run, started before it: every Windows run then starts
+            // alike, without the second or so Wine takes to bring its server and services up.
+            probe::launch how;
+            how.silent = true;
+            how.display = server.display_name();  // Wine's desktop process, started now, serves every run
+            how.environment = prefix->environment();
+            wine_server =
+                std::make_unique<probe::process>(prefix->server_command({"--foreground", "--persistent"}), how);
+            probe::process warm_up(prefix->command("wineboot"), how);
+            warm_up.wait_for_exit(120s);
             subjects.push_back(
                 {"combsweep.exe under Wine", prefix->command(argv[4]), prefix->environment(), "combsweep", true});
+            subjects.push_back({"bare Win32 window under Wine (floor)", prefix->command(argv[5]), prefix->environment(),
+                                "bare-window", false});
         }
-        subjects.push_back({"bare X11 window (floor)", {argv[2]}, {}, "bare-window", false});
         std::vector<std::map<std::string, std::vector<double>>> results(subjects.size());
         for (long run = 1; run <= runs; ++run) {
             std::fprintf(stderr, "run %ld of %ld:", run, runs);
