@@ -1,13 +1,15 @@
 #include "picture.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace probe {
 namespace {
 
-constexpr int comb_dots = 11;
-constexpr int comb_spacing = 20;
+// Column of dot k of comb 'L' or 'R' on row y, before clipping.
+int column_of(char side, int y, int k) {
+    return side == 'L' ? y + comb_spacing * k : width - y - comb_spacing * k;
+}
 
 std::uint32_t mask_for(int pixel_bits) {
     return pixel_bits >= 32 ? 0xFFFFFFFFu : (1u << pixel_bits) - 1u;
@@ -20,9 +22,8 @@ std::uint32_t closed_form_value(int x, int y) {
         return 0;
     }
     for (int k = 0; k < comb_dots; ++k) {
-        const int column = y % 2 == 0 ? y + comb_spacing * k : width - y - comb_spacing * k;
-        if (column == x) {
-            return static_cast<std::uint32_t>(10 * y);
+        if (column_of(y % 2 == 0 ? 'L' : 'R', y, k) == x) {
+            return static_cast<std::uint32_t>(value_step * y);
         }
     }
     return 0;
@@ -33,10 +34,9 @@ std::uint32_t stored_value(int x, int y, int pixel_bits) {
 }
 
 bool row_drawn(const std::vector<std::uint32_t>& row, int y, int pixel_bits) {
-    const std::uint32_t value = static_cast<std::uint32_t>(10 * y) & mask_for(pixel_bits);
-    const int left = y;           // first dot of the left comb
-    const int right = width - y;  // and of the right one
-    return row[static_cast<std::size_t>(left)] == value || row[static_cast<std::size_t>(right)] == value;
+    const std::uint32_t value = static_cast<std::uint32_t>(value_step * y) & mask_for(pixel_bits);
+    return row[static_cast<std::size_t>(column_of('L', y, 0))] == value ||
+           row[static_cast<std::size_t>(column_of('R', y, 0))] == value;
 }
 
 std::vector<std::uint32_t> final_picture(int pixel_bits) {
@@ -49,32 +49,33 @@ std::vector<std::uint32_t> final_picture(int pixel_bits) {
     return picture;
 }
 
+std::vector<int> comb_columns(char side, int y) {
+    std::vector<int> columns;
+    for (int k = 0; k < comb_dots; ++k) {
+        const int x = column_of(side, y, k);
+        if (x >= 0 && x < width) {
+            columns.push_back(x);
+        }
+    }
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
 char comb_on_row(const std::vector<std::uint32_t>& picture, int y) {
     std::vector<int> lit;
     for (int x = 0; x < width; ++x) {
         const std::uint32_t pixel = picture[static_cast<std::size_t>(y) * width + x];
         if (pixel != 0) {
-            if (pixel != static_cast<std::uint32_t>(10 * y)) {
+            if (pixel != static_cast<std::uint32_t>(value_step * y)) {
                 return '?';
             }
             lit.push_back(x);
         }
     }
-    // The columns of each comb on row y, clipped, from left to right.
-    std::vector<int> left;
-    std::vector<int> right;
-    for (int k = 0; k < comb_dots; ++k) {
-        if (y + comb_spacing * k < width) {
-            left.push_back(y + comb_spacing * k);
-        }
-        if (width - y - comb_spacing * k >= 0) {
-            right.insert(right.begin(), width - y - comb_spacing * k);
-        }
-    }
-    if (lit == left) {
+    if (lit == comb_columns('L', y)) {
         return 'L';
     }
-    return lit == right ? 'R' : '?';
+    return lit == comb_columns('R', y) ? 'R' : '?';
 }
 
 long count_differences(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,
@@ -96,15 +97,6 @@ long count_differences(const std::vector<std::uint32_t>& got, const std::vector<
         ++differences;
     }
     return differences;
-}
-
-bool write_ppm(const std::string& path, const std::vector<std::uint8_t>& rgb) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        return false;
-    }
-    std::fprintf(file.get(), "P6\n%d %d\n255\n", width, height);
-    return std::fwrite(rgb.data(), 1, rgb.size(), file.get()) == rgb.size();
 }
 
 }  // namespace probe

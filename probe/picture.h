@@ -8,8 +8,13 @@
 
 namespace probe {
 
+// The window, and the combs drawn in it: eleven dots, 20 pixels apart, of
+// value 10 per row.
 constexpr int width = 640;
 constexpr int height = 480;
+constexpr int comb_dots = 11;
+constexpr int comb_spacing = 20;
+constexpr int value_step = 10;
 
 // The finished sweep as the program should leave it: row y > 0 holds one comb
 // of value 10*y, the left one (columns y + 20k) on even rows and the right one
@@ -30,6 +35,9 @@ std::uint32_t stored_value(int x, int y, int pixel_bits);
 // for "drawn" must accept both.
 bool row_drawn(const std::vector<std::uint32_t>& row, int y, int pixel_bits);
 
+// The columns, left to right, that comb 'L' or 'R' puts on row y, clipped to the window.
+std::vector<int> comb_columns(char side, int y);
+
 // Which comb row y (0 < y < 480) of a 24-bit `picture` holds, with value 10*y at
 // exactly its columns and nothing else on the row: 'L' for the left comb
 // (columns y + 20k), 'R' for the right one (640 - y - 20k), '?' if neither. An
@@ -40,8 +48,5 @@ char comb_on_row(const std::vector<std::uint32_t>& picture, int y);
 // Number of pixels where `got` and `want` differ, with the first few described in `report`.
 long count_differences(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,
                        std::string& report);
-
-// Writes RGB triples of the 640x480 window as a binary PPM file; false on failure.
-bool write_ppm(const std::string& path, const std::vector<std::uint8_t>& rgb);
 
 }  // namespace probe

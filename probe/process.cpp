@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "proc_table.h"
 
 namespace probe {
 namespace {
@@ -23,20 +26,45 @@ void close_fd(int& fd) {
     }
 }
 
-// Kills a child and reaps it, giving it a moment to go on SIGTERM first.
-void end_child(pid_t pid) {
+// True while a process other than a zombie is left in the process group `group`.
+bool group_has_members(pid_t group) {
+    const auto all = living_processes();
+    return std::any_of(all.begin(), all.end(), [group](const proc_entry& process) { return process.group == group; });
+}
+
+// Ends what is left of the process group `group` once its leader has been reaped:
+// SIGTERM, then SIGKILL to any member still there after a moment.
+void end_group(pid_t group) {
+    if (kill(-group, SIGTERM) != 0) {
+        return;  // nothing left in it
+    }
+    const auto deadline = clock::now() + std::chrono::seconds(5);
+    while (group_has_members(group) && clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(-group, SIGKILL);
+}
+
+// Ends a child and reaps it: SIGTERM first, SIGKILL if it has not gone within a
+// moment. With `group`, the signals go to the child's whole process group, and
+// whatever is left of the group once the child is reaped is ended as well.
+void end_child(pid_t pid, bool group) {
     if (pid <= 0) {
         return;
     }
-    kill(pid, SIGTERM);
+    const pid_t target = group ? -pid : pid;
+    kill(target, SIGTERM);
     const auto deadline = clock::now() + std::chrono::seconds(5);
     while (waitpid(pid, nullptr, WNOHANG) == 0) {
         if (clock::now() >= deadline) {
-            kill(pid, SIGKILL);
+            kill(target, SIGKILL);
             waitpid(pid, nullptr, 0);
-            return;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (group) {
+        end_group(pid);
     }
 }
 
@@ -57,9 +85,9 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-process::process(const std::vector<std::string>& argv, const launch& how) {
+process::process(const std::vector<std::string>& argv, const launch& how) : group_(how.new_session) {
     int fds[2] = {-1, -1};
-    if (how.capture_output && pipe(fds) != 0) {
+    if (how.capture_output && pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
     const pid_t parent = getpid();
@@ -100,6 +128,8 @@ process::process(const std::vector<std::string>& argv, const launch& how) {
     if (how.capture_output) {
         close(fds[1]);
         output_fd_ = fds[0];
+        // Read as it comes, never waiting for more.
+        fcntl(output_fd_, F_SETFL, fcntl(output_fd_, F_GETFL) | O_NONBLOCK);
     }
     if (pid_ < 0) {
         close_fd(output_fd_);
@@ -109,14 +139,37 @@ process::process(const std::vector<std::string>& argv, const launch& how) {
 
 process::~process() {
     if (!status_) {
-        end_child(pid_);
+        end_child(pid_, group_);
+    } else if (group_) {
+        end_group(pid_);
     }
     close_fd(output_fd_);
+}
+
+void process::drain() {
+    if (output_fd_ == -1) {
+        return;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(output_fd_, buffer, sizeof buffer);
+        if (got > 0) {
+            output_.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (got == 0) {
+                close_fd(output_fd_);  // every writer has gone: all of it is here
+            }
+            return;
+        }
+    }
 }
 
 std::optional<int> process::wait_for_exit(clock::duration bound) {
     const auto deadline = clock::now() + bound;
     while (!status_) {
+        drain();
         int status = 0;
         rusage usage{};
         const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
@@ -132,20 +185,13 @@ std::optional<int> process::wait_for_exit(clock::duration bound) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    drain();
     return status_;
 }
 
-std::string process::output() const {
-    std::string text;
-    if (output_fd_ == -1) {
-        return text;
-    }
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(output_fd_, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
+std::string process::output() {
+    drain();
+    return output_;
 }
 
 cpu_hogs::cpu_hogs(int count) {
@@ -185,6 +231,10 @@ std::string read_line(int fd, clock::duration bound) {
         line += c;
     }
     return line;
+}
+
+int shell_status(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
 }  // namespace probe

@@ -1,5 +1,6 @@
 // Child processes for the probe: started with a chosen display and
-// environment, waited for with a bound, and never left behind.
+// environment, waited for with a bound, their output read as they write it,
+// and never left behind.
 #pragma once
 
 #include <sys/types.h>
@@ -24,7 +25,9 @@ struct launch {
     std::vector<std::string> environment;  // more NAME=VALUE settings
 };
 
-// A child process; killed and reaped with the object if it is still running.
+// A child process. When the object goes, the child is ended and reaped if it is
+// still running; one started in a session of its own is ended with its whole
+// process group, whatever it started there.
 class process {
 public:
     process(const std::vector<std::string>& argv, const launch& how);
@@ -35,16 +38,23 @@ public:
     pid_t pid() const { return pid_; }
     // Waits for the end, up to `bound`; the raw wait status, or nothing on time-out.
     std::optional<int> wait_for_exit(clock::duration bound);
-    // What the process wrote to standard output (read after it has ended).
-    std::string output() const;
+    // What the process has written to its captured output so far. Never blocks:
+    // the output is read as it comes, so a child that writes more than a pipe
+    // holds still runs on to its end.
+    std::string output();
     // Peak resident memory in KiB, known once the process has been reaped.
     long peak_rss_kib() const { return peak_rss_kib_; }
     // CPU time used (user + system), known once the process has been reaped.
     double cpu_seconds() const { return cpu_seconds_; }
 
 private:
+    // Moves whatever is waiting in the output pipe into output_.
+    void drain();
+
     pid_t pid_ = -1;
+    bool group_ = false;
     int output_fd_ = -1;
+    std::string output_;
     std::optional<int> status_;
     long peak_rss_kib_ = 0;
     double cpu_seconds_ = 0;
@@ -80,5 +90,8 @@ bool poll_until(clock::time_point deadline, predicate done,
 // Reads a line that a starting server writes to the pipe `fd` (a display
 // number, say), up to `bound`; empty if none came.
 std::string read_line(int fd, clock::duration bound);
+
+// The shell's way of reporting a raw wait status: the exit status, or 128 + the signal.
+int shell_status(int wait_status);
 
 }  // namespace probe

@@ -30,7 +30,7 @@ struct sweep_request {
 // What one run of the program on a display came to.
 struct sweep_outcome {
     bool window_found = false;
-    int pixel_bits = 0;                 // depth of the window as the server reports it
+    int pixel_bits = 0;                 // depth of the window as the server reports it (24, 16, 15 or 8)
     bool finished = false;              // the last row was drawn within the bound
     std::vector<std::uint32_t> pixels;  // the whole window, read once the last row was drawn
     std::vector<std::uint8_t> rgb;      // the same pixels as the eye sees them, 8-bit RGB

@@ -36,12 +36,23 @@ bool is_named(Display* display, Window window, const char* title) {
     return same && is_viewable(display, window);
 }
 
-// True if `window` is the program's: named `title` and viewable at its full 640x480 size
-// (under a window manager it may show before its resize has been applied).
+// True if the whole of `window` lies on its screen, where its pixels can be read.
+bool wholly_on_screen(Display* display, Window window, const XWindowAttributes& attributes) {
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    return XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child) != 0 && x >= 0 && y >= 0 &&
+           x + attributes.width <= WidthOfScreen(attributes.screen) &&
+           y + attributes.height <= HeightOfScreen(attributes.screen);
+}
+
+// True if `window` is the program's: named `title`, viewable at its full 640x480 size
+// (under a window manager it may show before its resize has been applied) and wholly
+// on the screen (the Windows build's window first shows off it, before it is moved).
 bool is_program_window(Display* display, Window window, const char* title) {
     XWindowAttributes attributes{};
     return is_named(display, window, title) && XGetWindowAttributes(display, window, &attributes) != 0 &&
-           attributes.width == width && attributes.height == height;
+           attributes.width == width && attributes.height == height && wholly_on_screen(display, window, attributes);
 }
 
 // True if `window` is a message box named `title`: transient for its owner.

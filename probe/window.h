@@ -44,7 +44,8 @@ bool is_viewable(Display* display, Window window);
 // The class of the window (WM_CLASS), "" if it has none.
 std::string window_class(Display* display, Window window);
 
-// The window's depth in bits per pixel as the server reports it.
+// The window's depth as the server reports it: the significant bits of a pixel,
+// not the bits it is stored in (24 for a TrueColor window whose pixels take 32).
 int window_depth(Display* display, Window window);
 
 // Every pixel of the window's 640x480 area as raw pixel values, row by row.

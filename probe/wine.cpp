@@ -41,22 +41,38 @@ wine_prefix::wine_prefix(std::string directory, std::string wine)
     // falls behind and can stop showing rows; its GDI renderer shows every row on time.
     if (!run({"wineboot", "--init"}) ||
         !run({"reg", "add", "HKCU\\Software\\Wine\\Direct3D", "/v", "renderer", "/d", "gdi", "/f"})) {
+        stop_server();
         throw std::runtime_error("cannot make the Wine prefix " + directory_);
     }
-    launch how;
-    how.silent = true;
-    how.environment = environment();
-    process server({std::filesystem::path(wine_).parent_path() / "wineserver", "--wait"}, how);
-    server.wait_for_exit(60s);  // the registry is written out when the server ends
+    // The registry is written out when the server ends: a prefix whose server did not
+    // end well may lack its settings, and is not marked as made.
+    if (!run_server("--wait", 60s)) {
+        stop_server();
+        throw std::runtime_error("the Wine server of " + directory_ + " did not end well after making it");
+    }
     std::ofstream(std::filesystem::path(directory_) / ready_mark) << "made by the combsweep tests\n";
 }
 
 wine_prefix::~wine_prefix() {
+    stop_server();
+}
+
+void wine_prefix::stop_server() const {
+    run_server("--kill", 30s);
+}
+
+std::vector<std::string> wine_prefix::server_command(const std::vector<std::string>& options) const {
+    std::vector<std::string> argv{std::filesystem::path(wine_).parent_path() / "wineserver"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+}
+
+bool wine_prefix::run_server(const std::string& option, std::chrono::seconds bound) const {
     launch how;
     how.silent = true;
     how.environment = environment();
-    process server({std::filesystem::path(wine_).parent_path() / "wineserver", "--kill"}, how);
-    server.wait_for_exit(30s);
+    process server(server_command({option}), how);
+    return ended_well(server.wait_for_exit(bound));
 }
 
 std::vector<std::string> wine_prefix::environment(const std::string& debug) const {

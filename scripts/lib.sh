@@ -24,7 +24,7 @@ ensure_packages() {
 }
 
 # What building the program and its tests needs.
-build_packages=(g++ cmake make pkg-config liballegro4-dev libx11-dev libxtst-dev libgtest-dev libgmock-dev librsvg2-bin)
+build_packages=(g++ cmake make pkg-config liballegro4-dev libx11-dev libxtst-dev libpng-dev libgtest-dev libgmock-dev librsvg2-bin)
 
 # Configures (once) and builds the given targets, or everything.
 build() {

@@ -1,6 +1,7 @@
 // The real program on real desktops rather than a bare X server: under a
 // window manager that frames it, hands it the focus and lets it be covered
-// and minimised; under XWayland; and on a display that goes away mid-sweep.
+// and minimised; under XWayland; and on a display that goes away mid-sweep,
+// where it ends as Xlib ends a client that lost its server.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -47,11 +48,14 @@ TEST(desktop, under_xwayland_it_is_exact_and_ends_with_status_0_on_escape) {
     expect_exact_and_ended_with_status_0(probe::run_sweep(request));
 }
 
-TEST(desktop, when_the_display_goes_away_mid_sweep_it_ends_by_itself_with_a_failure_status) {
+TEST(desktop, when_the_display_goes_away_mid_sweep_it_ends_by_itself_with_status_1_and_xlib_s_message) {
     probe::xvfb server(24);
     probe::launch how;
     how.display = server.display_name();
+    how.capture_output = true;
+    how.capture_errors = true;
     probe::process program({COMBSWEEP_PROGRAM}, how);
+    const std::string server_name = server.display_name();
     {
         // Into the sweep; then our own connection goes first, as Xlib ends a client whose server dies.
         const probe::connection x(server.display_name());
@@ -64,7 +68,10 @@ TEST(desktop, when_the_display_goes_away_mid_sweep_it_ends_by_itself_with_a_fail
     server.stop();
     const auto status = program.wait_for_exit(30s);
     ASSERT_TRUE(status.has_value()) << "combsweep went on without its display";
-    EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "raw wait status " << *status;
+    // Xlib's handler for a lost connection says so and exits with 1: a crash would die by a signal.
+    expect_exit_status(status, 1);
+    const std::string output = program.output();
+    EXPECT_NE(output.find("X connection to " + server_name + " broken"), std::string::npos) << output;
     EXPECT_LT(program.cpu_seconds(), 30.0) << "it spun on after the display went away";
 }
 

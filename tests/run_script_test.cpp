@@ -2,11 +2,10 @@
 // private virtual display, saves the finished picture as a PNG where --png or
 // COMBSWEEP_PNG says, ends with the program's status (255 when the graphics
 // cannot be started, 1 when the sweep did not finish or the picture could not
-// be saved, non-zero on Ctrl-C) and leaves nothing running; on a display that
+// be saved, 130 on Ctrl-C) and leaves nothing running; on a display that
 // answers it runs combsweep there and hands back its status.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,10 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <optional>
 
 #include "picture.h"
+#include "png_file.h"
+#include "proc_table.h"
 #include "process.h"
 #include "window.h"
 #include "xvfb.h"
@@ -27,35 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The processes still alive in session `sid`, as "pid name" lines.
-std::vector<std::string> session_members(pid_t sid) {
-    std::vector<std::string> members;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) {
-        return members;
-    }
-    while (const dirent* entry = readdir(proc)) {
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || !std::getline(stat, line)) {
-            continue;
-        }
-        // pid (name) state ppid pgrp session ...
-        const auto close_paren = line.rfind(')');
-        std::istringstream rest(line.substr(close_paren + 2));
-        std::string state;
-        long ppid = 0;
-        long pgrp = 0;
-        long session = 0;
-        rest >> state >> ppid >> pgrp >> session;
-        if (session == sid && state != "Z") {
-            members.push_back(line.substr(0, close_paren + 1));
-        }
-    }
-    closedir(proc);
-    return members;
-}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -75,33 +46,13 @@ long long modified_ns(const std::string& path) {
 }
 
 // Checks that the PNG at `path` is the finished sweep, pixel for pixel.
-void expect_exact_png(const std::string& path, const std::string& scratch) {
-    const std::string ppm = scratch + "/check.ppm";
-    probe::process convert({"convert", path, "-depth", "8", "ppm:" + ppm}, probe::launch{});
-    const auto converted = convert.wait_for_exit(60s);
-    ASSERT_TRUE(converted && WIFEXITED(*converted) && WEXITSTATUS(*converted) == 0)
-        << "convert could not read " << path;
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int width = 0;
-    int height = 0;
-    int top = 0;
-    in >> magic >> width >> height >> top;
-    in.get();
-    ASSERT_EQ(magic, "P6");
-    ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 480);
-    ASSERT_EQ(top, 255);
-    const std::vector<unsigned char> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
-
-    // At 24 bits a raw pixel value is 0xRRGGBB.
-    std::vector<std::uint32_t> got(rgb.size() / 3);
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        got[i] = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
-    }
+void expect_exact_png(const std::string& path) {
+    probe::rgb_image image;
+    ASSERT_NO_THROW(image = probe::read_png(path));
+    ASSERT_EQ(image.width, probe::width);
+    ASSERT_EQ(image.height, probe::height);
     std::string report;
-    EXPECT_EQ(probe::count_differences(got, probe::final_picture(24), report), 0) << report;
+    EXPECT_EQ(probe::count_differences(probe::to_values(image), probe::final_picture(24), report), 0) << report;
 }
 
 class run_script : public testing::Test {
@@ -124,6 +75,7 @@ protected:
         probe::launch how;
         how.new_session = true;
         how.capture_output = true;
+        how.capture_errors = true;
         how.display = display;
         how.environment = environment;
         how.environment.push_back(std::string("COMBSWEEP_BUILD_DIR=") + COMBSWEEP_BUILD_DIR);
@@ -143,8 +95,8 @@ protected:
     // Waits, with a bound, until nothing of the session led by `script` is left.
     void expect_nothing_left(pid_t script) {
         const bool empty =
-            probe::poll_until(probe::clock::now() + 20s, [&] { return session_members(script).empty(); });
-        EXPECT_TRUE(empty) << "still running:\n" << joined(session_members(script));
+            probe::poll_until(probe::clock::now() + 20s, [&] { return probe::session_members(script).empty(); });
+        EXPECT_TRUE(empty) << "still running:\n" << joined(probe::session_members(script));
     }
 
     // Replaces "@" in `text` with the test's scratch directory.
@@ -186,7 +138,7 @@ TEST_P(run_script_png, without_a_display_saves_the_exact_picture_where_asked_and
     auto script = start(in_work(c.arguments), in_work(c.environment));
     expect_status(*script, 0);
     expect_nothing_left(script->pid());
-    expect_exact_png(in_work(c.lands_at), work_);
+    expect_exact_png(in_work(c.lands_at));
     if (c.not_at != nullptr) {
         EXPECT_FALSE(std::filesystem::exists(in_work(c.not_at)));
     }
@@ -204,12 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "@/variable/combsweep.png"}),
     [](const testing::TestParamInfo<png_case>& info) { return std::string(info.param.name); });
 
-// A way to make the run fail without touching the program, and the status the README promises for it.
+// A way to make the run fail without touching the program, the status the README
+// promises for it, and what the run says.
 struct failure_case {
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
     int status;
+    const char* says;
 };
 
 void PrintTo(const failure_case& c, std::ostream* out) {
@@ -220,7 +174,8 @@ class run_script_failure : public run_script, public testing::WithParamInterface
 
 TEST_P(run_script_failure, ends_with_the_promised_status_saves_nothing_and_leaves_nothing_running) {
     const failure_case& c = GetParam();
-    // The library reads allegro.cfg from $ALLEGRO: this one names no system driver that exists.
+    // The library reads allegro.cfg from $ALLEGRO: this one chooses its null system
+    // driver, which has no graphics driver, so that set_gfx_mode fails.
     std::filesystem::create_directories(work_ + "/no-system");
     std::ofstream(work_ + "/no-system/allegro.cfg") << "[system]\nsystem = NONE\n";
     std::ofstream(work_ + "/a-file") << "not a directory\n";
@@ -229,30 +184,69 @@ TEST_P(run_script_failure, ends_with_the_promised_status_saves_nothing_and_leave
     auto script = start(in_work(c.arguments), environment);
     expect_status(*script, c.status);
     expect_nothing_left(script->pid());
+    EXPECT_NE(script->output().find(c.says), std::string::npos) << script->output();
     EXPECT_FALSE(std::filesystem::exists(work_ + "/picture.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     how, run_script_failure,
-    testing::Values(failure_case{"graphics_cannot_be_started", {}, {"ALLEGRO=@/no-system"}, 255},
-                    failure_case{"sweep_not_finished_in_time", {}, {"COMBSWEEP_SNAPSHOT_SECONDS=0.001"}, 1},
-                    failure_case{"picture_cannot_be_saved", {"--png", "@/a-file/picture.png"}, {}, 1}),
+    testing::Values(
+        failure_case{"graphics_cannot_be_started",
+                     {},
+                     {"ALLEGRO=@/no-system"},
+                     255,
+                     "Unable to find a suitable graphics driver"},
+        failure_case{"no_window_in_time", {}, {"COMBSWEEP_SNAPSHOT_SECONDS=0.001"}, 1, "no combsweep window appeared"},
+        failure_case{
+            "picture_cannot_be_saved", {"--png", "@/a-file/picture.png"}, {}, 1, "could not save the picture"}),
     [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
 
-TEST_F(run_script, interrupted_with_ctrl_c_leaves_nothing_running) {
+TEST_F(run_script, a_sweep_held_up_past_its_bound_ends_with_status_1_and_saves_nothing) {
+    auto script = start({}, {"COMBSWEEP_SNAPSHOT_SECONDS=5", "COMBSWEEP_PNG=" + work_ + "/picture.png"});
+    // Find the program in the script's session, and its private display by its environment.
+    pid_t program = 0;
+    ASSERT_TRUE(probe::poll_until(probe::clock::now() + 180s, [&] {
+        for (const auto& member : probe::living_processes()) {
+            if (member.session == script->pid() && member.name == "combsweep") {
+                program = member.pid;
+            }
+        }
+        return program != 0;
+    })) << "combsweep never started";
+    std::optional<std::string> display;
+    ASSERT_TRUE(probe::poll_until(probe::clock::now() + 10s, [&] {
+        display = probe::environment_of(program, "DISPLAY");
+        return display.has_value();
+    }));
+    {
+        // Once its window is up, stop it before its last row: the window is there, the sweep never ends.
+        const probe::connection x(*display);
+        ASSERT_TRUE(probe::find_window(x.get(), "combsweep", probe::clock::now() + 5s).has_value())
+            << "no combsweep window on " << *display;
+        ASSERT_EQ(kill(program, SIGSTOP), 0);
+    }
+    const bool said = probe::poll_until(probe::clock::now() + 60s, [&] {
+        return script->output().find("the sweep did not finish within 5 s") != std::string::npos;
+    });
+    kill(program, SIGCONT);  // let it see the Escape it was sent, as the script ends
+    EXPECT_TRUE(said) << script->output();
+    expect_status(*script, 1);
+    expect_nothing_left(script->pid());
+    EXPECT_FALSE(std::filesystem::exists(work_ + "/picture.png"));
+}
+
+TEST_F(run_script, interrupted_with_ctrl_c_ends_with_status_130_and_leaves_nothing_running) {
     auto script = start({}, {"COMBSWEEP_PNG=" + work_ + "/picture.png"});
     // Ctrl-C once the program is up: the terminal sends SIGINT to the whole foreground group.
     const bool program_up = probe::poll_until(probe::clock::now() + 180s, [&] {
-        const auto members = session_members(script->pid());
+        const auto members = probe::session_members(script->pid());
         return std::any_of(members.begin(), members.end(),
                            [](const std::string& member) { return member.find("(combsweep)") != std::string::npos; });
     });
     ASSERT_TRUE(program_up) << "combsweep never started";
     ASSERT_EQ(kill(-script->pid(), SIGINT), 0);
 
-    const auto status = script->wait_for_exit(60s);
-    ASSERT_TRUE(status.has_value()) << "scripts/run did not end on Ctrl-C";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "raw wait status " << *status;
+    expect_status(*script, 130);
     expect_nothing_left(script->pid());
 }
 

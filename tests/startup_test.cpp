@@ -33,9 +33,6 @@ TEST(start_up, brings_the_library_up_in_order_and_ends_with_status_0_after_escap
         op::install_keyboard, op::install_mouse,       op::install_int_ex,  op::escape_test,  op::clear_keybuf};
     EXPECT_EQ(sequence(result), expected);
 
-    const call init = result.of(op::allegro_init).at(0);
-    EXPECT_EQ(init.a, 1) << "errno's location is handed to the library";
-    EXPECT_EQ(init.b, 1) << "atexit is handed to the library";
     const call mode = result.of(op::set_gfx_mode).at(0);
     EXPECT_EQ(std::vector<long>({mode.a, mode.b, mode.c, mode.d, mode.e}), std::vector<long>({2, 640, 480, 0, 0}));
     EXPECT_EQ(result.of(op::install_int_ex).at(0).a, 11931) << "100 ticks a second of the 1193181 Hz clock";

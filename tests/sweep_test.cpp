@@ -1,6 +1,7 @@
 // The sweep at an even pace: what each tick draws, and the picture it ends in.
 #include <gtest/gtest.h>
 
+#include "picture.h"
 #include "stand_in.h"
 
 namespace {
@@ -40,20 +41,6 @@ TEST(sweep, a_tick_writes_the_left_comb_then_the_right_comb_a_row_lower) {
     EXPECT_EQ(result.exit_status, 0);
 }
 
-// The finished picture, worked out from its closed form.
-std::vector<std::uint32_t> closed_form() {
-    std::vector<std::uint32_t> expected(std::size_t{640} * 480, 0);
-    for (int y = 1; y < 480; ++y) {
-        for (int k = 0; k <= 10; ++k) {
-            const int x = y % 2 == 0 ? y + 20 * k : 640 - y - 20 * k;
-            if (x >= 0 && x < 640) {
-                expected[static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint32_t>(10 * y);
-            }
-        }
-    }
-    return expected;
-}
-
 TEST(sweep, the_picture_is_final_after_240_ticks_while_x_runs_on_to_640_and_stops) {
     const outcome result = run(paced(400));
     ASSERT_EQ(result.exit_status, 0);
@@ -62,8 +49,10 @@ TEST(sweep, the_picture_is_final_after_240_ticks_while_x_runs_on_to_640_and_stop
 
     auto first_240_ticks = result.of(op::putpixel);
     first_240_ticks.resize(std::size_t{240} * 22);
-    EXPECT_EQ(picture(first_240_ticks), closed_form());
-    EXPECT_EQ(picture(result.calls), closed_form()) << "ticks after the 240th change nothing on screen";
+    // At 32 bits the closed form keeps every value as it is.
+    const auto closed_form = probe::final_picture(32);
+    EXPECT_EQ(picture(first_240_ticks), closed_form);
+    EXPECT_EQ(picture(result.calls), closed_form) << "ticks after the 240th change nothing on screen";
 
     for (std::size_t p = 0; p < drawn.size(); ++p) {
         SCOPED_TRACE("phase " + std::to_string(p));

@@ -6,6 +6,9 @@
 // memory shared with the parent as they happen, so even a crash leaves them.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +16,7 @@
 namespace stand_in {
 
 enum class op : std::int32_t {
-    allegro_init,         // a: errno location handed over (1) or not (0), b: atexit handed over
+    allegro_init,
     desktop_color_depth,  // a: the answer
     set_color_depth,      // a: depth
     set_gfx_mode,         // a: card, b: w, c: h, d: v_w, e: v_h
@@ -49,6 +52,7 @@ enum class action {
     ticks,  // run the timer callback `count` times (if one is registered)
     escape_down,
     escape_up,
+    hang,  // the call never returns, as a program stuck in a loop never comes back
 };
 
 struct event {
@@ -69,9 +73,13 @@ struct scenario {
     // skipped), and Escape goes down at the first key test that finds it done
     // and every tick consumed.
     long timer_thread_ticks = 0;
+    // A run still going after this long is ended, and fails its test.
+    std::chrono::seconds bound{60};
 };
 
 struct outcome {
+    pid_t pid = -1;  // the child the run happened in
+    bool timed_out = false;
     int wait_status = 0;
     bool exited = false;
     int exit_status = -1;  // 0..255 when exited
@@ -83,7 +91,8 @@ struct outcome {
 };
 
 // Runs the program's main in a child process under `how` and collects what it did.
-// A run that overflows the log, or spins with nothing left to happen, fails the test.
+// A run that overflows the log, spins with nothing left to happen or outlasts its
+// bound fails the test; the child never outlives the run, nor the test process.
 outcome run(const scenario& how);
 
 // One drawing phase read back from the putpixel calls: eleven dots on one row.
