@@ -3,6 +3,8 @@
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${COMBSWEEP_BUILD_DIR:-$top/build}
+# Allegro's source package and the static libraries built from it, kept between builds.
+cache_dir=${COMBSWEEP_CACHE_DIR:-$top/build-cache}
 
 say() { printf '==> %s\n' "$*" >&2; }
 
@@ -60,4 +62,76 @@ logged() {
     tail -n 30 "$log" >&2
     return 1
   fi
+}
+
+# Fetches Allegro 4.4's Debian source package into the cache, once, and checks
+# its upstream tarball against the SHA-256 in the .dsc. Sets allegro_tarball
+# and allegro_sha256. apt still fails when a part of the package that we do not
+# use cannot be had, so the files are checked instead of its status.
+fetch_allegro_source() {
+  local download=$cache_dir/download dsc want name
+  mkdir -p "$download"
+  dsc=$(ls "$download"/allegro4.4_*.dsc 2>/dev/null | tail -n 1 || true)
+  if [[ -z $dsc ]]; then
+    ensure_deb_src
+    say "fetching the source package allegro4.4"
+    (cd "$download" && apt-get source --download-only allegro4.4 >/dev/null 2>&1) || true
+    dsc=$(ls "$download"/allegro4.4_*.dsc 2>/dev/null | tail -n 1 || true)
+    [[ -n $dsc ]] || { say "could not fetch the source package allegro4.4"; return 1; }
+  fi
+  read -r want name < <(awk '/^Checksums-Sha256:/ {f = 1; next} f && !/^ / {f = 0}
+                             f && $3 ~ /\.orig\.tar\.gz$/ {print $1, $3; exit}' "$dsc") || true
+  [[ -n ${name:-} ]] || { say "no .orig.tar.gz in $(basename "$dsc")"; return 1; }
+  allegro_tarball=$download/$name
+  [[ -s $allegro_tarball ]] || { say "the .dsc names $name, which was not fetched"; return 1; }
+  allegro_sha256=$(sha256sum "$allegro_tarball" | cut -d' ' -f1)
+  if [[ $want != "$allegro_sha256" ]]; then
+    say "$name does not match the SHA-256 in $(basename "$dsc"): got $allegro_sha256, want $want"
+    rm -f "$allegro_tarball" "$dsc"
+    return 1
+  fi
+  say "$name matches its .dsc (sha256 $allegro_sha256)"
+}
+
+# Prints where the static Allegro for PLATFORM is kept: a directory named for
+# the checked tarball and every FILE that goes into the build (patches, port,
+# toolchain), so that a change to any of them builds it again.
+allegro_cache() {
+  local platform=$1
+  shift
+  local key
+  key=$( (echo "$allegro_sha256"; cat "$@") | sha256sum | cut -c1-16)
+  echo "$cache_dir/allegro-$platform-$key"
+}
+
+# Unpacks the checked tarball into DIR/src, copies the files below OVERLAY (if
+# given) over it and applies the patches in PATCH_DIR, in order.
+unpack_allegro() {
+  local dir=$1 patch_dir=$2 overlay=${3:-} patch
+  rm -rf "$dir"
+  mkdir -p "$dir/src"
+  tar -xzf "$allegro_tarball" -C "$dir/src" --strip-components=1
+  if [[ -n $overlay ]]; then
+    say "adding the files of ${overlay#"$top"/}"
+    cp -r "$overlay"/. "$dir/src/"
+  fi
+  for patch in "$patch_dir"/*.patch; do
+    say "applying $(basename "$patch")"
+    patch -d "$dir/src" -p1 --quiet <"$patch"
+  done
+}
+
+# Installs the browser client that the web tests and the benchmark drive
+# chromium with (puppeteer-core, from tests/web/package-lock.json) into
+# $build_dir/web-test, unless the same is there already; prints its node_modules.
+ensure_web_client() {
+  local client=$build_dir/web-test
+  command -v npm >/dev/null || { say "npm is missing: it comes with Node.js"; return 1; }
+  mkdir -p "$client"
+  if ! cmp -s "$top/tests/web/package-lock.json" "$client/package-lock.json" || [[ ! -d $client/node_modules ]]; then
+    say "installing the browser client (puppeteer-core, which downloads no browser)"
+    cp "$top/tests/web/package.json" "$top/tests/web/package-lock.json" "$client/"
+    logged "$client/npm.log" npm ci --prefix "$client" --no-audit --no-fund
+  fi
+  echo "$client/node_modules"
 }

@@ -1,0 +1,65 @@
+/*
+ *      Allegro 4 in a web browser: what the files of the port share.
+ *
+ *      Included from aintunix.h when ALLEGRO_WEB is defined.
+ *
+ *      By the combsweep authors. See the LICENSE file of combsweep.
+ */
+
+
+#ifndef AINTWEB_H
+#define AINTWEB_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+
+/* Driver lists of the port (webdrv.c). */
+AL_ARRAY(_DRIVER_INFO, _web_gfx_driver_list);
+AL_ARRAY(_DRIVER_INFO, _web_keyboard_driver_list);
+AL_ARRAY(_DRIVER_INFO, _web_mouse_driver_list);
+AL_ARRAY(_DRIVER_INFO, _web_timer_driver_list);
+
+/* The page's side of the port, in webpage.js; each runs on the page's own
+ * thread, the caller waiting for it.
+ */
+
+/* Shows the screen, `w' x `h' 32-bit pixels at `pixels', on the canvas that
+ * `selector' names (the page's own canvas when it is empty): once every
+ * display frame it copies the lines whose byte in `dirty' is set, clearing
+ * it, then adds 1 to `*frames' and wakes whoever waits on it as a futex.
+ * 0 on success, -1 if there is no such canvas, -2 if it cannot be drawn on.
+ */
+extern int _web_canvas_show(AL_CONST char *selector, AL_CONST void *pixels, volatile unsigned char *dirty,
+                            volatile int *frames, int w, int h);
+
+/* Copies what is still to be shown, and stops; the canvas keeps the picture. */
+extern void _web_canvas_hide(void);
+
+/* The screen pixel under the point (`client_x', `client_y') of the page's
+ * viewport, in `*x' and `*y'; 1 if it lies on the canvas, 0 if not (the
+ * pixel is then the nearest one on its edge).
+ */
+extern int _web_canvas_point(int client_x, int client_y, int *x, int *y);
+
+/* Opens a modal message box with `text' and an OK button on the page, and
+ * returns at once; `*done' becomes 1, and is notified as a futex, when the
+ * user has pressed OK.
+ */
+extern void _web_message_open(AL_CONST char *text, volatile int *done);
+
+/* Hands over the library's shut-down handler (allegro_exit), to be run on
+ * this thread when the program ends, or NULL once it has run; see webpage.js.
+ */
+extern void _web_set_shutdown(void (*handler)(void));
+
+/* Sets the page's title. */
+extern void _web_set_title(AL_CONST char *title);
+
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AINTWEB_H */

@@ -1,0 +1,213 @@
+/*
+ *      Allegro 4 in a web browser: the graphics driver.
+ *
+ *      The screen is a plain 32-bit bitmap in the program's memory, which
+ *      the page's thread shares. Every line the program draws on is marked
+ *      once the drawing is done (the screen's bank switch and its unwrite
+ *      hook, as the X11 driver marks the lines it must send), and once per
+ *      display frame the page copies the marked lines onto its canvas, at
+ *      one canvas pixel per screen pixel: what is drawn shows within a frame.
+ *
+ *      A pixel value v reads as the colour 0xRRGGBB, as on a 24 or 32-bit
+ *      X11 window.
+ *
+ *      By the combsweep authors. See the LICENSE file of combsweep.
+ */
+
+
+#include <string.h>
+#include <emscripten/threading.h>
+
+#include "allegro.h"
+#include "allegro/internal/aintern.h"
+#include "allegro/platform/aintunix.h"
+
+
+static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth);
+static void web_gfx_exit(BITMAP *bmp);
+static void web_gfx_vsync(void);
+
+
+GFX_DRIVER gfx_web_canvas =
+{
+   GFX_WEB_CANVAS,
+   empty_string,
+   empty_string,
+   "Canvas",
+   web_gfx_init,
+   web_gfx_exit,
+   NULL, /* scroll */
+   web_gfx_vsync,
+   NULL, /* set_palette */
+   NULL, /* request_scroll */
+   NULL, /* poll_scroll */
+   NULL, /* enable_triple_buffer */
+   NULL, /* create_video_bitmap */
+   NULL, /* destroy_video_bitmap */
+   NULL, /* show_video_bitmap */
+   NULL, /* request_video_bitmap */
+   NULL, /* create_system_bitmap */
+   NULL, /* destroy_system_bitmap */
+   NULL, /* set_mouse_sprite */
+   NULL, /* show_mouse */
+   NULL, /* hide_mouse */
+   NULL, /* move_mouse */
+   NULL, /* drawing_mode */
+   NULL, /* save_video_state */
+   NULL, /* restore_video_state */
+   NULL, /* set_blender_mode */
+   NULL, /* fetch_mode_list */
+   0, 0, /* physical size, set by init */
+   TRUE, /* linear */
+   0, 0, /* bank size and granularity */
+   0,    /* video memory */
+   0,    /* physical base address */
+   TRUE  /* windowed */
+};
+
+
+static unsigned char *screen_pixels = NULL;
+static volatile unsigned char *dirty_lines = NULL;
+static volatile int frames_shown = 0;
+
+/* The line that the calling thread draws on, to be marked when it is done. */
+static _Thread_local int selected_line = -1;
+
+
+
+/* mark_line:
+ *  Tells the page that `line' has changed: the pixels are written by now.
+ */
+static void mark_line(int line)
+{
+   __atomic_store_n(&dirty_lines[line], 1, __ATOMIC_SEQ_CST);
+}
+
+
+
+/* web_write_line:
+ *  Bank switch of the screen: the line drawn on before is done, so it is
+ *  marked, and `line' is selected.
+ */
+static uintptr_t web_write_line(BITMAP *bmp, int line)
+{
+   int new_line = line + bmp->y_ofs;
+
+   if ((selected_line >= 0) && (selected_line != new_line))
+      mark_line(selected_line);
+   selected_line = new_line;
+
+   return (uintptr_t)bmp->line[line];
+}
+
+
+
+/* web_unwrite_line:
+ *  The drawing operation is done: its last line is marked.
+ */
+static void web_unwrite_line(BITMAP *bmp)
+{
+   if (selected_line >= 0)
+      mark_line(selected_line);
+   selected_line = -1;
+}
+
+
+
+/* web_gfx_init:
+ *  Makes a 32-bit screen of `w' x `h' and shows it on the page's canvas.
+ */
+static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
+{
+   char tmp1[64], tmp2[64], buf[256];
+   AL_CONST char *configured, *selector;
+   BITMAP *bmp;
+   int shown;
+
+   if (color_depth != 32) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported color depth"));
+      return NULL;
+   }
+
+   if ((w <= 0) || (h <= 0) || ((v_w != 0) && (v_w != w)) || ((v_h != 0) && (v_h != h))) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported virtual resolution"));
+      return NULL;
+   }
+
+   screen_pixels = _AL_MALLOC_ATOMIC(w * h * 4);
+   dirty_lines = _AL_MALLOC_ATOMIC(h);
+   if ((!screen_pixels) || (!dirty_lines)) {
+      web_gfx_exit(NULL);
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return NULL;
+   }
+   memset(screen_pixels, 0, w * h * 4);
+   memset((void *)dirty_lines, 0, h);
+
+   /* The canvas to draw on: [graphics] canvas = a CSS selector, by default the page's own. */
+   configured = get_config_string(uconvert_ascii("graphics", tmp1), uconvert_ascii("canvas", tmp2), NULL);
+   selector = uconvert(configured ? configured : empty_string, U_CURRENT, buf, U_UTF8, sizeof(buf));
+
+   shown = _web_canvas_show(selector, screen_pixels, dirty_lines, &frames_shown, w, h);
+   if (shown != 0) {
+      web_gfx_exit(NULL);
+      if (shown == -1)
+         uszprintf(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("No canvas %s on the page"),
+                   configured ? configured : uconvert_ascii("#canvas", tmp1));
+      else
+         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("The canvas cannot be drawn on"));
+      return NULL;
+   }
+
+   bmp = _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web_canvas, 32, w * 4);
+   if (!bmp) {
+      web_gfx_exit(NULL);
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return NULL;
+   }
+
+   bmp->write_bank = web_write_line;
+   bmp->vtable->unwrite_bank = web_unwrite_line;
+
+   gfx_web_canvas.w = w;
+   gfx_web_canvas.h = h;
+   gfx_web_canvas.vid_mem = w * h * 4;
+
+   /* 0xRRGGBB, as the page reads it. */
+   _rgb_r_shift_32 = 16;
+   _rgb_g_shift_32 = 8;
+   _rgb_b_shift_32 = 0;
+   _rgb_a_shift_32 = 24;
+
+   return bmp;
+}
+
+
+
+/* web_gfx_exit:
+ *  Shows what is still to be shown and lets go of the screen.
+ */
+static void web_gfx_exit(BITMAP *bmp)
+{
+   if (bmp)
+      _web_canvas_hide();
+
+   _AL_FREE(screen_pixels);
+   _AL_FREE((void *)dirty_lines);
+   screen_pixels = NULL;
+   dirty_lines = NULL;
+   selected_line = -1;
+}
+
+
+
+/* web_gfx_vsync:
+ *  Waits until the page has shown the next display frame (at most a tenth
+ *  of a second, as a hidden page shows none).
+ */
+static void web_gfx_vsync(void)
+{
+   int seen = __atomic_load_n(&frames_shown, __ATOMIC_SEQ_CST);
+
+   emscripten_futex_wait((void *)&frames_shown, seen, 100);
+}

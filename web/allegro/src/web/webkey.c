@@ -1,0 +1,253 @@
+/*
+ *      Allegro 4 in a web browser: the keyboard driver.
+ *
+ *      Keys pressed anywhere on the page reach the library's key state on
+ *      the page's own thread, as they happen, by the physical key (the DOM
+ *      `code'), with the character it types. The browser repeats held keys
+ *      itself. Keys that would scroll the page or move the focus away do
+ *      only their work here; every other key, and any key with Ctrl, Alt or
+ *      Meta held, keeps its meaning to the browser as well.
+ *
+ *      By the combsweep authors. See the LICENSE file of combsweep.
+ */
+
+
+#include <stdlib.h>
+#include <string.h>
+#include <emscripten/html5.h>
+
+#include "allegro.h"
+#include "allegro/internal/aintern.h"
+#include "allegro/platform/aintunix.h"
+
+
+static int web_key_init(void);
+static void web_key_exit(void);
+
+
+KEYBOARD_DRIVER keyboard_web =
+{
+   KEYBOARD_WEB,
+   empty_string,
+   empty_string,
+   "Web browser keyboard",
+   FALSE, /* autorepeat: the browser's own */
+   web_key_init,
+   web_key_exit,
+   NULL, /* poll */
+   NULL, /* set_leds */
+   NULL, /* set_rate */
+   NULL, /* wait_for_input */
+   NULL, /* stop_waiting_for_input */
+   NULL, /* scancode_to_ascii */
+   NULL  /* scancode_to_name */
+};
+
+
+/* The keys that are not a letter, a digit or a function key, by DOM code. */
+static AL_CONST struct {
+   AL_CONST char *code;
+   int scancode;
+   int keeps_default;   /* FALSE for keys that would scroll or move the focus */
+} named_keys[] = {
+   { "Escape", KEY_ESC, TRUE },            { "Backquote", KEY_TILDE, TRUE },
+   { "Minus", KEY_MINUS, TRUE },           { "Equal", KEY_EQUALS, TRUE },
+   { "Backspace", KEY_BACKSPACE, FALSE },  { "Tab", KEY_TAB, FALSE },
+   { "BracketLeft", KEY_OPENBRACE, TRUE }, { "BracketRight", KEY_CLOSEBRACE, TRUE },
+   { "Enter", KEY_ENTER, TRUE },           { "Semicolon", KEY_COLON, TRUE },
+   { "Quote", KEY_QUOTE, TRUE },           { "Backslash", KEY_BACKSLASH, TRUE },
+   { "IntlBackslash", KEY_BACKSLASH2, TRUE }, { "Comma", KEY_COMMA, TRUE },
+   { "Period", KEY_STOP, TRUE },           { "Slash", KEY_SLASH, TRUE },
+   { "Space", KEY_SPACE, FALSE },          { "Insert", KEY_INSERT, TRUE },
+   { "Delete", KEY_DEL, TRUE },            { "Home", KEY_HOME, FALSE },
+   { "End", KEY_END, FALSE },              { "PageUp", KEY_PGUP, FALSE },
+   { "PageDown", KEY_PGDN, FALSE },        { "ArrowLeft", KEY_LEFT, FALSE },
+   { "ArrowRight", KEY_RIGHT, FALSE },     { "ArrowUp", KEY_UP, FALSE },
+   { "ArrowDown", KEY_DOWN, FALSE },       { "NumpadDivide", KEY_SLASH_PAD, TRUE },
+   { "NumpadMultiply", KEY_ASTERISK, TRUE }, { "NumpadSubtract", KEY_MINUS_PAD, TRUE },
+   { "NumpadAdd", KEY_PLUS_PAD, TRUE },    { "NumpadDecimal", KEY_DEL_PAD, TRUE },
+   { "NumpadEnter", KEY_ENTER_PAD, TRUE }, { "NumpadEqual", KEY_EQUALS_PAD, TRUE },
+   { "PrintScreen", KEY_PRTSCR, TRUE },    { "Pause", KEY_PAUSE, TRUE },
+   { "IntlRo", KEY_ABNT_C1, TRUE },        { "IntlYen", KEY_YEN, TRUE },
+   { "KanaMode", KEY_KANA, TRUE },         { "Convert", KEY_CONVERT, TRUE },
+   { "NonConvert", KEY_NOCONVERT, TRUE },  { "ShiftLeft", KEY_LSHIFT, TRUE },
+   { "ShiftRight", KEY_RSHIFT, TRUE },     { "ControlLeft", KEY_LCONTROL, TRUE },
+   { "ControlRight", KEY_RCONTROL, TRUE }, { "AltLeft", KEY_ALT, TRUE },
+   { "AltRight", KEY_ALTGR, TRUE },        { "MetaLeft", KEY_LWIN, TRUE },
+   { "MetaRight", KEY_RWIN, TRUE },        { "ContextMenu", KEY_MENU, TRUE },
+   { "ScrollLock", KEY_SCRLOCK, TRUE },    { "NumLock", KEY_NUMLOCK, TRUE },
+   { "CapsLock", KEY_CAPSLOCK, TRUE },
+};
+
+
+
+/* scancode_of:
+ *  The library's scancode for the DOM `code' of a key, 0 if it has none;
+ *  `*keeps_default' tells whether the browser may still act on the key.
+ */
+static int scancode_of(AL_CONST char *code, int *keeps_default)
+{
+   size_t i;
+   int n;
+
+   *keeps_default = TRUE;
+
+   if ((strncmp(code, "Key", 3) == 0) && (code[3] >= 'A') && (code[3] <= 'Z') && (!code[4]))
+      return KEY_A + code[3] - 'A';
+
+   if ((strncmp(code, "Digit", 5) == 0) && (code[5] >= '0') && (code[5] <= '9') && (!code[6]))
+      return KEY_0 + code[5] - '0';
+
+   if ((strncmp(code, "Numpad", 6) == 0) && (code[6] >= '0') && (code[6] <= '9') && (!code[7]))
+      return KEY_0_PAD + code[6] - '0';
+
+   if ((code[0] == 'F') && (code[1] >= '1') && (code[1] <= '9')) {
+      n = atoi(code + 1);
+      if ((n >= 1) && (n <= 12))
+         return KEY_F1 + n - 1;
+   }
+
+   for (i = 0; i < sizeof(named_keys) / sizeof(named_keys[0]); i++) {
+      if (strcmp(code, named_keys[i].code) == 0) {
+         *keeps_default = named_keys[i].keeps_default;
+         return named_keys[i].scancode;
+      }
+   }
+
+   return 0;
+}
+
+
+
+/* single_character:
+ *  The character that the UTF-8 text `s' consists of, 0 if it is empty or
+ *  longer than one character. Decoded here rather than through the library,
+ *  whose text format belongs to the program's thread.
+ */
+static int single_character(AL_CONST char *s)
+{
+   AL_CONST unsigned char *p = (AL_CONST unsigned char *)s;
+   int c, more;
+
+   if (p[0] < 0x80)
+      return (p[0] && !p[1]) ? p[0] : 0;
+   else if ((p[0] & 0xE0) == 0xC0) {
+      c = p[0] & 0x1F;
+      more = 1;
+   }
+   else if ((p[0] & 0xF0) == 0xE0) {
+      c = p[0] & 0x0F;
+      more = 2;
+   }
+   else if ((p[0] & 0xF8) == 0xF0) {
+      c = p[0] & 0x07;
+      more = 3;
+   }
+   else
+      return 0;
+
+   for (p++; more > 0; more--, p++) {
+      if ((*p & 0xC0) != 0x80)
+         return 0;
+      c = (c << 6) | (*p & 0x3F);
+   }
+
+   return (*p) ? 0 : c;
+}
+
+
+
+/* character_of:
+ *  The character that a key press types: its DOM `key' when that is one
+ *  character, the control code of the few named keys that have one, and
+ *  Ctrl with a letter as the letter's control code; 0 for keys that type
+ *  nothing.
+ */
+static int character_of(AL_CONST EmscriptenKeyboardEvent *event, int scancode)
+{
+   AL_CONST char *key = event->key;
+   int c;
+
+   if ((event->ctrlKey) && (scancode >= KEY_A) && (scancode <= KEY_Z))
+      return 1 + scancode - KEY_A;
+
+   switch (scancode) {
+      case KEY_ESC:       return 27;
+      case KEY_BACKSPACE: return 8;
+      case KEY_TAB:       return 9;
+      case KEY_ENTER:
+      case KEY_ENTER_PAD: return 13;
+      case KEY_DEL:       return 127;
+   }
+
+   return single_character(key);
+}
+
+
+
+/* on_key:
+ *  Runs on the page's thread for every key going down or up.
+ */
+static EM_BOOL on_key(int event_type, AL_CONST EmscriptenKeyboardEvent *event, void *unused)
+{
+   int keeps_default;
+   int scancode = scancode_of(event->code, &keeps_default);
+
+   if (!scancode)
+      return FALSE;
+
+   if (event_type == EMSCRIPTEN_EVENT_KEYDOWN)
+      _handle_key_press(character_of(event, scancode), scancode);
+   else {
+      _handle_key_release(scancode);
+   }
+
+   return (!keeps_default) && (!event->ctrlKey) && (!event->altKey) && (!event->metaKey);
+}
+
+
+
+/* on_blur:
+ *  The page lost the focus: no key it held is down any longer.
+ */
+static EM_BOOL on_blur(int event_type, AL_CONST EmscriptenFocusEvent *event, void *unused)
+{
+   int scancode;
+
+   for (scancode = 1; scancode < KEY_MAX; scancode++) {
+      if (key[scancode])
+         _handle_key_release(scancode);
+   }
+
+   return FALSE;
+}
+
+
+
+/* set_handlers:
+ *  Puts the handlers on the page's window, or takes them off with NULL.
+ */
+static void set_handlers(em_key_callback_func key_handler, em_focus_callback_func blur_handler)
+{
+   emscripten_set_keydown_callback_on_thread(EMSCRIPTEN_EVENT_TARGET_WINDOW, NULL, TRUE, key_handler,
+                                             EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
+   emscripten_set_keyup_callback_on_thread(EMSCRIPTEN_EVENT_TARGET_WINDOW, NULL, TRUE, key_handler,
+                                           EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
+   emscripten_set_blur_callback_on_thread(EMSCRIPTEN_EVENT_TARGET_WINDOW, NULL, TRUE, blur_handler,
+                                          EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
+}
+
+
+
+static int web_key_init(void)
+{
+   set_handlers(on_key, on_blur);
+   return 0;
+}
+
+
+
+static void web_key_exit(void)
+{
+   set_handlers(NULL, NULL);
+}

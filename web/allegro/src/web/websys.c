@@ -1,0 +1,251 @@
+/*
+ *      Allegro 4 in a web browser: the system driver.
+ *
+ *      The browser is run as a Unix platform without a console: the
+ *      library's Unix code finds files, keeps the driver lists and runs the
+ *      timer thread; this driver adds the page's graphics, keyboard, mouse
+ *      and message box. It answers 32 for the desktop's colour depth, which
+ *      is what a canvas holds.
+ *
+ *      By the combsweep authors. See the LICENSE file of combsweep.
+ */
+
+
+#include <sched.h>
+#include <math.h>
+#include <emscripten/html5.h>
+#include <emscripten/threading.h>
+
+#include "allegro.h"
+#include "allegro/internal/aintern.h"
+#include "allegro/platform/aintunix.h"
+
+
+static int web_sys_init(void);
+static void web_sys_exit(void);
+static void web_sys_set_window_title(AL_CONST char *name);
+static int web_sys_set_close_button_callback(void (*proc)(void));
+static void web_sys_message(AL_CONST char *msg);
+static int web_sys_set_display_switch_mode(int mode);
+static int web_sys_desktop_color_depth(void);
+static int web_sys_get_desktop_resolution(int *width, int *height);
+static void web_sys_get_gfx_safe_mode(int *driver, struct GFX_MODE *mode);
+static void web_sys_yield_timeslice(void);
+static _DRIVER_INFO *web_sys_gfx_drivers(void);
+static _DRIVER_INFO *web_sys_digi_drivers(void);
+static _DRIVER_INFO *web_sys_midi_drivers(void);
+static _DRIVER_INFO *web_sys_keyboard_drivers(void);
+static _DRIVER_INFO *web_sys_mouse_drivers(void);
+static _DRIVER_INFO *web_sys_timer_drivers(void);
+
+
+SYSTEM_DRIVER system_web =
+{
+   SYSTEM_WEB,
+   empty_string,
+   empty_string,
+   "Web browser",
+   web_sys_init,
+   web_sys_exit,
+   _unix_get_executable_name,
+   _unix_find_resource,
+   web_sys_set_window_title,
+   web_sys_set_close_button_callback,
+   web_sys_message,
+   NULL, /* assert */
+   NULL, /* save_console_state */
+   NULL, /* restore_console_state */
+   NULL, /* create_bitmap */
+   NULL, /* created_bitmap */
+   NULL, /* create_sub_bitmap */
+   NULL, /* created_sub_bitmap */
+   NULL, /* destroy_bitmap */
+   NULL, /* read_hardware_palette */
+   NULL, /* set_palette_range */
+   NULL, /* get_vtable */
+   web_sys_set_display_switch_mode,
+   NULL, /* display_switch_lock */
+   web_sys_desktop_color_depth,
+   web_sys_get_desktop_resolution,
+   web_sys_get_gfx_safe_mode,
+   web_sys_yield_timeslice,
+   _unix_create_mutex,
+   _unix_destroy_mutex,
+   _unix_lock_mutex,
+   _unix_unlock_mutex,
+   web_sys_gfx_drivers,
+   web_sys_digi_drivers,
+   web_sys_midi_drivers,
+   web_sys_keyboard_drivers,
+   web_sys_mouse_drivers,
+   NULL, /* joystick_drivers */
+   web_sys_timer_drivers
+};
+
+
+
+/* web_sys_init:
+ *  Fills the driver lists, and has the library shut down on this thread
+ *  when the program ends; the page is there already, nothing else to open.
+ */
+static int web_sys_init(void)
+{
+   _unix_read_os_type();
+
+   _unix_driver_lists_init();
+   if (_unix_gfx_driver_list)
+      _driver_list_append_list(&_unix_gfx_driver_list, _web_gfx_driver_list);
+
+   /* Emscripten would run the library's shut-down on the page's thread. */
+   _web_set_shutdown(allegro_exit);
+
+   return 0;
+}
+
+
+
+/* web_sys_exit:
+ *  Frees the driver lists.
+ */
+static void web_sys_exit(void)
+{
+   _unix_driver_lists_shutdown();
+   _web_set_shutdown(NULL);
+}
+
+
+
+/* web_sys_set_window_title:
+ *  The page's title stands for the window's.
+ */
+static void web_sys_set_window_title(AL_CONST char *name)
+{
+   char title[256];
+
+   _web_set_title(uconvert(name, U_CURRENT, title, U_UTF8, sizeof(title)));
+}
+
+
+
+/* web_sys_set_close_button_callback:
+ *  A page has no close button of its own to report.
+ */
+static int web_sys_set_close_button_callback(void (*proc)(void))
+{
+   return (proc ? -1 : 0);
+}
+
+
+
+/* web_sys_message:
+ *  Shows the message in a modal box on the page and waits until the user
+ *  has pressed its OK button, as xmessage does on X11.
+ */
+static void web_sys_message(AL_CONST char *msg)
+{
+   char text[ALLEGRO_MESSAGE_SIZE];
+   volatile int done = 0;
+
+   _web_message_open(uconvert(msg, U_CURRENT, text, U_UTF8, sizeof(text)), &done);
+
+   while (!__atomic_load_n(&done, __ATOMIC_SEQ_CST))
+      emscripten_futex_wait((void *)&done, 0, INFINITY);
+}
+
+
+
+/* web_sys_set_display_switch_mode:
+ *  The program runs on while the page is hidden, and the canvas keeps
+ *  what is drawn meanwhile.
+ */
+static int web_sys_set_display_switch_mode(int mode)
+{
+   return ((mode == SWITCH_BACKGROUND) || (mode == SWITCH_BACKAMNESIA)) ? 0 : -1;
+}
+
+
+
+/* web_sys_desktop_color_depth:
+ *  A canvas holds 8-bit red, green and blue: the screen is 32-bit.
+ */
+static int web_sys_desktop_color_depth(void)
+{
+   return 32;
+}
+
+
+
+/* web_sys_get_desktop_resolution:
+ *  The size of the screen the browser runs on.
+ */
+static int web_sys_get_desktop_resolution(int *width, int *height)
+{
+   emscripten_get_screen_size(width, height);
+   return 0;
+}
+
+
+
+/* web_sys_get_gfx_safe_mode:
+ *  The canvas, at 640x480 and 32 bits.
+ */
+static void web_sys_get_gfx_safe_mode(int *driver, struct GFX_MODE *mode)
+{
+   *driver = GFX_WEB_CANVAS;
+   mode->width = 640;
+   mode->height = 480;
+   mode->bpp = 32;
+}
+
+
+
+/* web_sys_yield_timeslice:
+ *  Lets the other threads run; the library's Unix version waits in
+ *  select(), which does not wait here.
+ */
+static void web_sys_yield_timeslice(void)
+{
+   sched_yield();
+}
+
+
+
+static _DRIVER_INFO *web_sys_gfx_drivers(void)
+{
+   return _unix_gfx_driver_list;
+}
+
+
+
+static _DRIVER_INFO *web_sys_digi_drivers(void)
+{
+   return _unix_digi_driver_list;
+}
+
+
+
+static _DRIVER_INFO *web_sys_midi_drivers(void)
+{
+   return _unix_midi_driver_list;
+}
+
+
+
+static _DRIVER_INFO *web_sys_keyboard_drivers(void)
+{
+   return _web_keyboard_driver_list;
+}
+
+
+
+static _DRIVER_INFO *web_sys_mouse_drivers(void)
+{
+   return _web_mouse_driver_list;
+}
+
+
+
+static _DRIVER_INFO *web_sys_timer_drivers(void)
+{
+   return _web_timer_driver_list;
+}
