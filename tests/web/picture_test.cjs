@@ -1,0 +1,21 @@
+// The sweep in the browser: every pixel of the canvas is as the closed form
+// has it at 32 bits, Escape on the page ends it with status 0, and every
+// thread of it stops.
+'use strict';
+
+const assert = require('node:assert/strict');
+const page_of = require('./page.cjs');
+const {run_test} = require('./run.cjs');
+
+run_test('the canvas holds the exact picture, and Escape ends it with status 0', async ({url, browser}) => {
+  const page = await browser.open(url);
+  await page_of.wait_for_last_row(page, 60000);
+  const canvas = await page_of.read_canvas(page);
+  assert.equal(canvas.width, 640);
+  assert.equal(canvas.height, 480);
+  const exact = page_of.check_picture('exact', canvas.raw);
+  assert.ok(exact.passed, exact.report);
+
+  assert.equal(await page_of.end_with_escape(page, 30000), 'combsweep ended with status 0');
+  assert.ok(await page_of.workers_gone(page, 10000), 'workers of the program still run after its end');
+});
