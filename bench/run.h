@@ -1,0 +1,42 @@
+// What one measured run of a program comes to, and the ways of measuring one:
+// a program with a window on an X display (combsweep, the Windows build under
+// Wine, the bare windows), and the browser build in headless Chromium.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The figures of one run by name (seconds, percent, MiB, KiB, as the table says),
+// and when each row first showed: rows[y] for y = 1..479, in seconds from the
+// start (-1 for a row that never showed; rows[0] is unused).
+struct run_result {
+    std::map<std::string, double> figures;
+    std::vector<double> rows;
+};
+
+// A program with a window to measure on an X display.
+struct x11_subject {
+    std::string label;
+    std::vector<std::string> command;
+    std::vector<std::string> environment;
+    const char* title;  // the name of its window
+    bool sweeps;        // draws rows 1 to 479, rather than row 1 alone
+};
+
+// One run of `who` on the display, from the outside: start to window mapped and to
+// each row visible, Escape to process end, CPU share and peak memory. Throws on failure.
+run_result measure_x11(const x11_subject& who, const std::string& display_name);
+
+// One run of the browser build served at `url`, by the harness `runner` (bench/web_run.cjs,
+// with Node): from navigation to each row visible, Escape to the status shown, memory
+// and download. Throws on failure.
+run_result measure_web(const std::string& runner, const std::string& url);
+
+// Adds the pace of the rows that `result` holds to its figures: row 1 and row 479, the
+// interval between them, the least-squares pace and the jitter about it.
+void add_pace(run_result& result);
+
+}  // namespace bench
