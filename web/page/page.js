@@ -56,6 +56,14 @@
   });
   window.addEventListener('error', (event) => say('combsweep stopped: ' + event.message, true));
 
+  // The module is fetched while the program's script is, rather than after it.
+  const module = document.createElement('link');
+  module.rel = 'preload';
+  module.href = 'combsweep.wasm';
+  module.as = 'fetch';
+  module.crossOrigin = 'anonymous';
+  document.head.appendChild(module);
+
   const program = document.createElement('script');
   program.src = 'combsweep.js';
   program.onerror = () => say('combsweep.js could not be loaded from the server.', true);
