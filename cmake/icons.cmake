@@ -1,5 +1,6 @@
-# The program's icon at a given size, rendered from data/combsweep.svg in the build.
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+# The program's icon at a given size, rendered from data/combsweep.svg in the build
+# with rsvg-convert (from librsvg2-bin); RSVG_CONVERT is false when it is missing.
+find_program(RSVG_CONVERT rsvg-convert)
 
 # Sets `out_var` to the PNG of the icon at `size` x `size` pixels, and adds the rule that makes it.
 function(combsweep_icon_png size out_var)

@@ -28,11 +28,13 @@ ensure_packages() {
 # What building the program and its tests needs.
 build_packages=(g++ cmake make pkg-config liballegro4-dev libx11-dev libxtst-dev libpng-dev libgtest-dev libgmock-dev librsvg2-bin)
 
-# Configures (once) and builds the given targets, or everything.
+# Configures and builds the given targets, or everything. Configured each time,
+# so that what was installed since (GoogleTest, say) is found.
 build() {
   say "building in ${build_dir#"$PWD"/}"
-  [[ -f $build_dir/CMakeCache.txt ]] || cmake -S "$top" -B "$build_dir" >/dev/null
-  cmake --build "$build_dir" --parallel "$(nproc)" ${1:+--target "$@"} >/dev/null
+  mkdir -p "$build_dir"
+  logged "$build_dir/configure.log" cmake -S "$top" -B "$build_dir"
+  logged "$build_dir/build.log" cmake --build "$build_dir" --parallel "$(nproc)" ${1:+--target "$@"}
 }
 
 # Makes sure apt can fetch source packages: adds a deb-src entry for the archive
@@ -134,4 +136,56 @@ ensure_web_client() {
     logged "$client/npm.log" npm ci --prefix "$client" --no-audit --no-fund
   fi
   echo "$client/node_modules"
+}
+
+# True on a system with Debian's package tools, where what is missing is installed.
+have_debian_tools() {
+  command -v apt-get >/dev/null && command -v dpkg-query >/dev/null
+}
+
+# What a need is: "check|what it is|Debian and Ubuntu|Fedora|Arch|openSUSE", the
+# check being "cmd NAME" (a command on the PATH) or "pc MODULE" (a pkg-config module).
+need_info() {
+  case $1 in
+    compiler) echo "cmd c++|a C++ compiler|g++|gcc-c++|gcc|gcc-c++" ;;
+    cmake) echo "cmd cmake|CMake|cmake|cmake|cmake|cmake" ;;
+    make) echo "cmd make|make|make|make|make|make" ;;
+    pkg-config) echo "cmd pkg-config|pkg-config|pkg-config|pkgconf-pkg-config|pkgconf|pkg-config" ;;
+    allegro) echo "pc allegro|Allegro 4 with its development files|liballegro4-dev|allegro-devel|allegro4|allegro-devel" ;;
+    xdpyinfo) echo "cmd xdpyinfo|xdpyinfo, to see whether the display answers|x11-utils|xdpyinfo|xorg-xdpyinfo|xdpyinfo" ;;
+    xvfb) echo "cmd Xvfb|Xvfb, the virtual X server|xvfb|xorg-x11-server-Xvfb|xorg-server-xvfb|xorg-x11-server-Xvfb" ;;
+    x11) echo "pc x11|X11's development files|libx11-dev|libX11-devel|libx11|libX11-devel" ;;
+    xtst) echo "pc xtst|XTest's development files|libxtst-dev|libXtst-devel|libxtst|libXtst-devel" ;;
+    libpng) echo "pc libpng|libpng's development files|libpng-dev|libpng-devel|libpng|libpng16-devel" ;;
+    *) say "no such need: $1"; return 1 ;;
+  esac
+}
+
+# Makes sure that every named need (see need_info) is met. With Debian's tools
+# it installs the missing packages; without them it installs nothing, and for
+# what is missing names the packages on Debian and Ubuntu, Fedora, Arch and
+# openSUSE, then fails.
+require() {
+  local need check what debian fedora arch suse kind name
+  local -a install=() missing=()
+  for need in "$@"; do
+    IFS='|' read -r check what debian fedora arch suse < <(need_info "$need")
+    install+=("$debian")
+    read -r kind name <<<"$check"
+    if [[ $kind == cmd ]]; then
+      command -v "$name" >/dev/null && continue
+    else
+      command -v pkg-config >/dev/null && pkg-config --exists "$name" && continue
+    fi
+    missing+=("$what: $debian (Debian, Ubuntu), $fedora (Fedora), $arch (Arch), $suse (openSUSE)")
+  done
+  if have_debian_tools; then
+    ensure_packages "${install[@]}"
+    return 0
+  fi
+  ((${#missing[@]})) || return 0
+  say "this system has no apt-get or dpkg-query, so nothing is installed; missing are:"
+  printf '    %s\n' "${missing[@]}" >&2
+  say "install them with the system's package manager, then run this again"
+  return 1
 }

@@ -265,3 +265,78 @@ TEST_F(run_script, on_a_display_that_answers_runs_combsweep_there_and_hands_back
 }
 
 }  // namespace
+
+namespace {
+
+// The tools that a system other than Debian has, as links in a directory of their own, to
+// be the whole PATH: the shell and its utilities, the build tools, pkg-config, Xvfb and what
+// it runs. No apt-get, dpkg-query or dpkg. `leave_out` is one not to link.
+std::string other_system_path(const std::string& directory, const std::string& leave_out) {
+    const char* tools[] = {
+        "bash",  "sh",   "env",     "cat",      "cp",       "mkdir",    "mktemp", "rm",         "rmdir", "mv",
+        "ln",    "ls",   "dirname", "basename", "readlink", "realpath", "nproc",  "sed",        "grep",  "awk",
+        "tail",  "head", "sort",    "tr",       "cut",      "wc",       "touch",  "chmod",      "find",  "xargs",
+        "sleep", "kill", "date",    "tee",      "cmp",      "id",       "uname",  "make",       "cmake", "c++",
+        "g++",   "gcc",  "cc",      "as",       "ld",       "ar",       "ranlib", "pkg-config", "Xvfb",  "xkbcomp"};
+    std::filesystem::create_directories(directory);
+    for (const char* tool : tools) {
+        if (tool == leave_out) {
+            continue;
+        }
+        for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin"}) {
+            const std::filesystem::path found = std::filesystem::path(dir) / tool;
+            if (std::filesystem::exists(found)) {
+                std::filesystem::create_symlink(found, std::filesystem::path(directory) / tool);
+                break;
+            }
+        }
+    }
+    return directory;
+}
+
+// On a system without Debian's package tools.
+struct elsewhere_case {
+    const char* name;
+    const char* leave_out;  // a tool the system lacks, or "" for none
+    int status;
+    const char* says;
+};
+
+void PrintTo(const elsewhere_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class run_script_elsewhere : public run_script, public testing::WithParamInterface<elsewhere_case> {};
+
+TEST_P(run_script_elsewhere, installs_nothing_and_names_what_is_missing_or_builds_and_runs) {
+    const elsewhere_case& c = GetParam();
+    const std::string path = other_system_path(work_ + "/bin", c.leave_out);
+    const std::string build = work_ + "/build";
+    const std::string png = work_ + "/combsweep.png";
+    probe::launch how;
+    how.new_session = true;
+    how.capture_output = true;
+    how.capture_errors = true;
+    how.environment = {"PATH=" + path, "COMBSWEEP_BUILD_DIR=" + build, "COMBSWEEP_PNG=" + png};
+    probe::process script({path + "/bash", COMBSWEEP_RUN_SCRIPT}, how);
+    expect_status(script, c.status);
+    expect_nothing_left(script.pid());
+    const std::string output = script.output();
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    if (c.status == 0) {
+        expect_exact_png(png);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(build)) << "something was built before the check failed";
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    without_apt, run_script_elsewhere,
+    testing::Values(elsewhere_case{"a_tool_missing", "Xvfb", 1,
+                                   "Xvfb, the virtual X server: xvfb (Debian, Ubuntu), xorg-x11-server-Xvfb (Fedora), "
+                                   "xorg-server-xvfb (Arch), xorg-x11-server-Xvfb (openSUSE)"},
+                    elsewhere_case{"everything_there", "", 0, "saved the finished picture to"}),
+    [](const testing::TestParamInfo<elsewhere_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
