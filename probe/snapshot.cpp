@@ -1,4 +1,4 @@
-// combsweep-snapshot PROGRAM OUT.png [SECONDS]
+// combsweep-snapshot [--record [--hold-up-at ROW]] PROGRAM OUT.png [SECONDS]
 //
 // Runs PROGRAM (combsweep) in a private Xvfb at 24 bits, waits until the sweep
 // has drawn its last row (at most SECONDS, default 60, for the window and as
@@ -7,15 +7,24 @@
 // a failure: a program that ends before its window appears hands on its own
 // status, or 1 if that was 0. Used by scripts/run when there is no desktop to
 // show the window on.
+//
+// With --record, OUT.png is instead an animated PNG of the window from its
+// first picture to the finished one, 100 frames a second, each shown for as
+// long as it really was, the finished picture standing for 2 s before the
+// animation loops. With --hold-up-at ROW, the program is stopped for 140 ms
+// once row ROW shows, to record how it catches up.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
+#include "apng_file.h"
 #include "picture.h"
 #include "png_file.h"
 #include "process.h"
+#include "recording.h"
 #include "sweep.h"
 #include "xvfb.h"
 
@@ -30,22 +39,58 @@ double parse_seconds(const char* text) {
     return valid ? seconds : -1;
 }
 
+// ROW as a row of the window below the first, or 0 if it is not one.
+int parse_row(const char* text) {
+    char* end = nullptr;
+    const long row = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && row > 0 && row < probe::height ? static_cast<int>(row) : 0;
+}
+
+int usage(const char* name) {
+    std::fprintf(stderr, "usage: %s [--record [--hold-up-at ROW]] PROGRAM OUT.png [SECONDS]\n", name);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s PROGRAM OUT.png [SECONDS]\n", argv[0]);
-        return 2;
+    bool record = false;
+    probe::recording_options recording;
+    int at = 1;
+    for (; at < argc && argv[at][0] == '-'; ++at) {
+        if (std::strcmp(argv[at], "--record") == 0) {
+            record = true;
+        } else if (std::strcmp(argv[at], "--hold-up-at") == 0 && at + 1 < argc && parse_row(argv[at + 1]) > 0) {
+            recording.hold_up_at_row = parse_row(argv[++at]);
+        } else {
+            return usage(argv[0]);
+        }
     }
-    const double seconds = argc == 4 ? parse_seconds(argv[3]) : 60;
+    if ((argc - at != 2 && argc - at != 3) || (recording.hold_up_at_row > 0 && !record)) {
+        return usage(argv[0]);
+    }
+    const char* program = argv[at];
+    const char* out = argv[at + 1];
+    const double seconds = argc - at == 3 ? parse_seconds(argv[at + 2]) : 60;
     if (seconds < 0) {
-        std::fprintf(stderr, "combsweep-snapshot: '%s' is not a positive number of seconds\n", argv[3]);
+        std::fprintf(stderr, "combsweep-snapshot: '%s' is not a positive number of seconds\n", argv[at + 2]);
         return 2;
     }
     const auto bound = std::chrono::duration_cast<probe::clock::duration>(std::chrono::duration<double>(seconds));
+    recording.bound = bound;
     try {
         const probe::xvfb server(24);
-        const auto outcome = probe::run_sweep(argv[1], server.display_name(), bound);
+        probe::sweep_request request;
+        request.command = {program};
+        request.display = server.display_name();
+        request.bound = bound;
+        probe::recording recorded;
+        if (record) {
+            request.while_drawing = [&](Display* display, Window window, pid_t child) {
+                recorded = probe::record_sweep(display, window, child, recording);
+            };
+        }
+        const auto outcome = probe::run_sweep(request);
         if (!outcome.window_found) {
             if (outcome.status) {
                 const int status = probe::shell_status(*outcome.status);
@@ -57,13 +102,19 @@ int main(int argc, char** argv) {
                          server.display_name().c_str(), seconds);
             return 1;
         }
-        if (!outcome.finished) {
+        if (!outcome.finished || (record && !recorded.finished)) {
             std::fprintf(stderr, "combsweep-snapshot: the sweep did not finish within %g s\n", seconds);
             return 1;
         }
-        if (!probe::write_png(argv[2], {probe::width, probe::height, outcome.rgb})) {
-            std::fprintf(stderr, "combsweep-snapshot: cannot write %s\n", argv[2]);
+        const bool saved = record ? probe::write_apng(out, probe::width, probe::height, recorded.frames)
+                                  : probe::write_png(out, {probe::width, probe::height, outcome.rgb});
+        if (!saved) {
+            std::fprintf(stderr, "combsweep-snapshot: cannot write %s\n", out);
             return 1;
+        }
+        if (record) {
+            std::fprintf(stderr, "combsweep-snapshot: recorded %zu frames of the %ld pictures taken\n",
+                         recorded.frames.size(), recorded.pictures_taken);
         }
         if (!outcome.status) {
             std::fprintf(stderr, "combsweep-snapshot: Escape did not end the program\n");

@@ -1,8 +1,11 @@
 #include "window.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cstdio>
 #include <cstring>
@@ -143,43 +146,125 @@ std::vector<std::uint32_t> read_pixels(Display* display, Window window) {
     return read_rows(display, window, 0, height);
 }
 
-std::vector<std::uint32_t> read_rows(Display* display, Window window, int top, int rows) {
+namespace {
+
+// The pixels of `image` (`rows` rows of `width`) as raw values, row by row.
+std::vector<std::uint32_t> pixels_of(XImage* image, int rows) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * rows);
+    // 32-bit pixels in this machine's byte order, as Xvfb and most servers send them, are copied
+    // row by row; anything else goes through XGetPixel, pixel by pixel.
+    const std::uint32_t probe_word = 1;
+    const bool lsb_first_machine = *reinterpret_cast<const unsigned char*>(&probe_word) == 1;
+    if (image->bits_per_pixel == 32 && (image->byte_order == LSBFirst) == lsb_first_machine) {
+        for (int y = 0; y < rows; ++y) {
+            std::memcpy(&pixels[static_cast<std::size_t>(y) * width], image->data + y * image->bytes_per_line,
+                        sizeof(std::uint32_t) * width);
+        }
+        const std::uint32_t depth_mask = image->depth >= 32 ? 0xFFFFFFFFu : (1u << image->depth) - 1u;
+        for (auto& pixel : pixels) {
+            pixel &= depth_mask;
+        }
+    } else {
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < width; ++x) {
+                pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+            }
+        }
+    }
+    return pixels;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> read_rows(Display* display, Window window, int top, int rows) {
     XImage* image = XGetImage(display, window, 0, top, width, rows, AllPlanes, ZPixmap);
     if (image == nullptr) {
         throw std::runtime_error("XGetImage failed");
     }
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < width; ++x) {
-            pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y));
-        }
-    }
+    auto pixels = pixels_of(image, rows);
     XDestroyImage(image);
     return pixels;
+}
+
+struct window_reader::shm_segment {
+    XShmSegmentInfo info{};
+};
+
+window_reader::window_reader(Display* display, Window window) : display_(display), window_(window) {
+    if (XShmQueryExtension(display) == 0) {
+        return;
+    }
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    segment_ = std::make_unique<shm_segment>();
+    image_ = XShmCreateImage(display, attributes.visual, static_cast<unsigned int>(attributes.depth), ZPixmap,
+                             nullptr, &segment_->info, width, height);
+    if (image_ == nullptr) {
+        segment_.reset();
+        return;
+    }
+    segment_->info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height,
+                                  IPC_CREAT | 0600);
+    void* memory = segment_->info.shmid == -1 ? reinterpret_cast<void*>(-1) : shmat(segment_->info.shmid, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        XDestroyImage(image_);
+        image_ = nullptr;
+        segment_.reset();
+        return;
+    }
+    segment_->info.shmaddr = image_->data = static_cast<char*>(memory);
+    segment_->info.readOnly = False;
+    XShmAttach(display, &segment_->info);
+    XSync(display, False);
+    shmctl(segment_->info.shmid, IPC_RMID, nullptr);  // gone once both sides have let go of it
+}
+
+window_reader::~window_reader() {
+    if (image_ != nullptr) {
+        XShmDetach(display_, &segment_->info);
+        XSync(display_, False);
+        shmdt(segment_->info.shmaddr);
+        image_->data = nullptr;
+        XDestroyImage(image_);
+    }
+}
+
+std::vector<std::uint32_t> window_reader::read() {
+    if (image_ == nullptr || XShmGetImage(display_, window_, image_, 0, 0, AllPlanes) == 0) {
+        return read_pixels(display_, window_);
+    }
+    return pixels_of(image_, height);
 }
 
 std::vector<std::uint8_t> to_rgb(Display* display, Window window, const std::vector<std::uint32_t>& pixels) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
     const Visual* visual = attributes.visual;
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(pixels.size() * 3);
-    // Scales the bits of `pixel` under `mask` to 0..255.
-    auto channel = [](std::uint32_t pixel, unsigned long mask) -> std::uint8_t {
-        if (mask == 0) {
-            return 0;
-        }
+    // How to scale the bits under a channel's mask to 0..255.
+    struct channel {
+        unsigned long mask;
         int shift = 0;
-        while (((mask >> shift) & 1u) == 0) {
-            ++shift;
+        unsigned long top = 1;
+        explicit channel(unsigned long m) : mask(m) {
+            if (mask != 0) {
+                while (((mask >> shift) & 1u) == 0) {
+                    ++shift;
+                }
+                top = mask >> shift;
+            }
         }
-        const unsigned long top = mask >> shift;
-        return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255u / top);
+        std::uint8_t operator()(std::uint32_t pixel) const {
+            return mask == 0 ? 0 : static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255u / top);
+        }
     };
-    for (const std::uint32_t pixel : pixels) {
-        rgb.push_back(channel(pixel, visual->red_mask));
-        rgb.push_back(channel(pixel, visual->green_mask));
-        rgb.push_back(channel(pixel, visual->blue_mask));
+    const channel red(visual->red_mask);
+    const channel green(visual->green_mask);
+    const channel blue(visual->blue_mask);
+    std::vector<std::uint8_t> rgb(pixels.size() * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        rgb[3 * i] = red(pixels[i]);
+        rgb[3 * i + 1] = green(pixels[i]);
+        rgb[3 * i + 2] = blue(pixels[i]);
     }
     return rgb;
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,26 @@ std::vector<std::uint32_t> read_pixels(Display* display, Window window);
 
 // Rows top to top + rows - 1 of the window's 640x480 area, the same way.
 std::vector<std::uint32_t> read_rows(Display* display, Window window, int top, int rows);
+
+// Reads the whole 640x480 area of one window again and again, fast: through shared
+// memory (MIT-SHM) where the server offers it, else as read_pixels does.
+class window_reader {
+public:
+    window_reader(Display* display, Window window);
+    ~window_reader();
+    window_reader(const window_reader&) = delete;
+    window_reader& operator=(const window_reader&) = delete;
+
+    // Every pixel as raw pixel values, row by row.
+    std::vector<std::uint32_t> read();
+
+private:
+    Display* display_;
+    Window window_;
+    XImage* image_ = nullptr;  // the shared image, when there is one
+    struct shm_segment;
+    std::unique_ptr<shm_segment> segment_;
+};
 
 // Raw pixel values read back, turned into 8-bit RGB triples through the visual.
 std::vector<std::uint8_t> to_rgb(Display* display, Window window, const std::vector<std::uint32_t>& pixels);
