@@ -1,0 +1,116 @@
+"""scripts/run --record: an animated PNG of the real window, read back with Pillow.
+
+It opens as an animation that loops, holds the frames its own acTL chunk says,
+stands for 2 s on the finished picture, and is exact frame by frame: every
+frame shows the finished picture with rows still to come black, more rows as
+it goes. Its last frame is the closed form (checked by the probe's own tool),
+or, for a sweep held up at row 100, one comb of value 10*y on every row, some
+rows swapped by the catch-up. It stays small.
+"""
+
+import os
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from PIL import Image
+
+RUN_SCRIPT = os.environ["COMBSWEEP_RUN_SCRIPT"]
+BUILD_DIR = os.environ["COMBSWEEP_BUILD_DIR"]
+PICTURE_CHECK = os.environ["COMBSWEEP_PICTURE_CHECK"]
+
+
+def frames_it_says(path):
+    """The frame count in the file's acTL chunk."""
+    with open(path, "rb") as file:
+        data = file.read()
+    at = data.find(b"acTL")
+    if at < 4:
+        raise AssertionError(f"{path} has no acTL chunk: it is not an animated PNG")
+    return struct.unpack(">I", data[at + 4:at + 8])[0]
+
+
+def composited_frames(path):
+    """Every frame of the animation as the eye sees it, RGB bytes row by row, and its duration."""
+    frames = []
+    with Image.open(path) as image:
+        for index in range(image.n_frames):
+            image.seek(index)
+            frames.append((image.convert("RGB").tobytes(), image.info["duration"]))
+    return frames
+
+
+def check_picture(mode, rgb, width, height):
+    """Runs the probe's check of the closed form on a picture; its status and report."""
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "frame.png")
+        Image.frombytes("RGB", (width, height), rgb).save(path)
+        done = subprocess.run([PICTURE_CHECK, mode, path], capture_output=True, text=True, check=False)
+        return done.returncode, done.stdout + done.stderr
+
+
+class recording(unittest.TestCase):
+    def record(self, *options):
+        """Records a sweep with scripts/run; the path of the recording and what the run said."""
+        scratch = tempfile.mkdtemp(prefix="combsweep-recording.")
+        self.addCleanup(subprocess.run, ["rm", "-rf", scratch], check=False)
+        path = os.path.join(scratch, "sweep.png")
+        environment = dict(os.environ, COMBSWEEP_BUILD_DIR=BUILD_DIR)
+        environment.pop("DISPLAY", None)
+        done = subprocess.run(["bash", RUN_SCRIPT, "--record", path, *options], env=environment,
+                              capture_output=True, text=True, timeout=300, check=False)
+        said = done.stdout + done.stderr
+        self.assertEqual(done.returncode, 0, said)
+        self.assertIn(f"saved the recording to {path}", said)
+        return path, said
+
+    def check_recording(self, path, said, last_frame_mode):
+        with Image.open(path) as image:
+            self.assertEqual(image.format, "PNG")
+            self.assertTrue(image.is_animated)
+            self.assertEqual(image.size, (640, 480))
+            self.assertEqual(image.info.get("loop"), 0, "the animation loops")
+            self.assertEqual(image.n_frames, frames_it_says(path))
+        self.assertIn(f"recorded {frames_it_says(path)} frames", said)
+        self.assertLess(os.path.getsize(path), 1024 * 1024)
+
+        frames = composited_frames(path)
+        self.assertGreater(len(frames), 100, "a frame for every few rows")
+        last, hold = frames[-1]
+        self.assertEqual(hold, 2000, "the finished picture stands for 2 s")
+        row_bytes = 640 * 3
+        black = bytes(row_bytes)
+        drawn_before = 0
+        for index, (rgb, _) in enumerate(frames):
+            drawn = 0
+            for y in range(480):
+                row = rgb[y * row_bytes:(y + 1) * row_bytes]
+                final = last[y * row_bytes:(y + 1) * row_bytes]
+                if row == final:
+                    drawn += 1 if row != black else 0
+                    continue
+                # A row caught while its comb was drawn: only pixels of the finished picture, or black.
+                for x in range(640):
+                    pixel = row[3 * x:3 * x + 3]
+                    self.assertIn(pixel, (b"\0\0\0", final[3 * x:3 * x + 3]),
+                                  f"frame {index}, ({x}, {y}) is neither black nor the finished picture's")
+            self.assertGreaterEqual(drawn, drawn_before, f"frame {index} shows fewer rows than the one before")
+            drawn_before = drawn
+        self.assertEqual(drawn_before, 479, "the last frame shows every row")
+
+        status, report = check_picture(last_frame_mode, last, 640, 480)
+        self.assertEqual(status, 0, report)
+        return report
+
+    def test_the_sweep_is_recorded_exactly_and_ends_on_the_closed_form(self):
+        self.check_recording(*self.record(), "exact")
+
+    def test_a_sweep_held_up_at_row_100_is_recorded_catching_up_with_its_combs_swapped(self):
+        report = self.check_recording(*self.record("--hold-up-at", "100"), "combs")
+        swapped = int(report.split(" of ")[0].split()[-1])
+        self.assertGreater(swapped, 0, report)
+
+
+if __name__ == "__main__":
+    unittest.main()
