@@ -1,4 +1,5 @@
-// combsweep-bench [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE SERVER RUNNER] COMBSWEEP BARE_WINDOW RUNS
+// combsweep-bench [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE SERVER RUNNER] [--plots DIR]
+//                 COMBSWEEP BARE_WINDOW RUNS
 //
 // Runs combsweep and the bare X11 window, its floor, alternately RUNS times
 // each in one private Xvfb at 24 bits, and measures each run from the
@@ -12,6 +13,8 @@
 // made there as the tests make theirs). With --web, also the browser build in
 // SITE, served by SERVER (web/serve.mjs) and run in headless Chromium by
 // RUNNER (bench/web_run.cjs), which reads the rows from inside the page.
+// With --plots, writes the data of the plots into DIR (see plot_data.h), with
+// one run more of combsweep, held up for 140 ms at row 100, for its catch-up.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "plot_data.h"
 #include "process.h"
 #include "run.h"
 #include "table.h"
@@ -36,6 +40,7 @@ using namespace std::chrono_literals;
 struct subject {
     std::string label;
     std::function<bench::run_result()> measure;
+    bool sweeps = true;  // draws the whole sweep, rather than its first row (a floor)
 };
 
 // The web server of the browser build, on a free port of 127.0.0.1; its URL once it listens.
@@ -56,7 +61,7 @@ std::string start_web_server(probe::process& server) {
 
 int usage(const char* name) {
     std::fprintf(stderr,
-                 "usage: %s [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE SERVER RUNNER] "
+                 "usage: %s [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE SERVER RUNNER] [--plots DIR] "
                  "COMBSWEEP BARE_WINDOW RUNS\n",
                  name);
     return 2;
@@ -67,6 +72,7 @@ int usage(const char* name) {
 int main(int argc, char** argv) {
     std::vector<const char*> windows;
     std::vector<const char*> web;
+    std::string plots;
     int at = 1;
     while (at < argc && argv[at][0] == '-') {
         if (std::strcmp(argv[at], "--windows") == 0 && at + 4 < argc) {
@@ -75,6 +81,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[at], "--web") == 0 && at + 3 < argc) {
             web.assign(argv + at + 1, argv + at + 4);
             at += 4;
+        } else if (std::strcmp(argv[at], "--plots") == 0 && at + 1 < argc) {
+            plots = argv[at + 1];
+            at += 2;
         } else {
             return usage(argv[0]);
         }
@@ -95,7 +104,7 @@ int main(int argc, char** argv) {
         auto on_x11 = [&](const std::string& label, std::vector<std::string> command,
                           std::vector<std::string> environment, const char* title, bool sweeps) {
             bench::x11_subject who{label, std::move(command), std::move(environment), title, sweeps};
-            return subject{label, [who, name] { return bench::measure_x11(who, name); }};
+            return subject{label, [who, name] { return bench::measure_x11(who, name); }, sweeps};
         };
         std::vector<subject> subjects{on_x11("combsweep", {argv[at]}, {}, "combsweep", true),
                                       on_x11("bare X11 window (floor)", {argv[at + 1]}, {}, "bare-window", false)};
@@ -129,20 +138,42 @@ int main(int argc, char** argv) {
                 std::make_unique<probe::process>(std::vector<std::string>{"node", web[1], web[0], "--port", "0"}, how);
             const std::string url = start_web_server(*web_server);
             const std::string runner = web[2];
-            subjects.push_back({"combsweep in Chromium", [runner, url] { return bench::measure_web(runner, url); }});
+            subjects.push_back(
+                {"combsweep in Chromium", [runner, url] { return bench::measure_web(runner, url); }, true});
         }
 
         std::vector<std::string> labels(subjects.size());
         std::transform(subjects.begin(), subjects.end(), labels.begin(), [](const subject& who) { return who.label; });
         std::vector<bench::figure_values> columns(subjects.size());
+        std::vector<bench::plotted> plotted;
+        for (const auto& who : subjects) {
+            plotted.push_back({who.label, {}, {}});
+        }
         for (long run = 1; run <= runs; ++run) {
             std::fprintf(stderr, "run %ld of %ld:", run, runs);
             for (std::size_t i = 0; i < subjects.size(); ++i) {
                 std::fprintf(stderr, " %s%s", subjects[i].label.c_str(), i + 1 < subjects.size() ? "," : "\n");
-                for (const auto& [figure, value] : subjects[i].measure().figures) {
+                auto result = subjects[i].measure();
+                for (const auto& [figure, value] : result.figures) {
                     columns[i][figure].push_back(value);
                 }
+                plotted[i].all_jitter.insert(plotted[i].all_jitter.end(), result.jitter.begin(), result.jitter.end());
+                if (run == 1) {
+                    plotted[i].first_run = std::move(result);
+                }
             }
+        }
+        if (!plots.empty()) {
+            std::fprintf(stderr, "one run more: combsweep held up for 140 ms at row 100\n");
+            bench::x11_subject held{"combsweep held up", {argv[at]}, {}, "combsweep", true, 100};
+            const auto held_up = bench::measure_x11(held, name);
+            std::vector<bench::plotted> sweeping;
+            for (std::size_t i = 0; i < subjects.size(); ++i) {
+                if (subjects[i].sweeps) {
+                    sweeping.push_back(std::move(plotted[i]));
+                }
+            }
+            bench::write_plot_data(plots, sweeping, held_up);
         }
         bench::print_table(runs, labels, columns);
         return 0;

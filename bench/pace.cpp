@@ -56,6 +56,7 @@ void add_pace(run_result& result) {
     f["row 1 to 479"] = seen.back() - seen[1];
     const auto [slope, off] = fit_pace(seen);
     f["pace"] = slope;
+    result.jitter = off;
     f["jitter p50"] = percentile(off, 0.50);
     f["jitter p95"] = percentile(off, 0.95);
     f["jitter max"] = off.back();

@@ -15,6 +15,7 @@ namespace bench {
 struct run_result {
     std::map<std::string, double> figures;
     std::vector<double> rows;
+    std::vector<double> jitter;  // how far each row that showed lay from the pace's line, in seconds
 };
 
 // A program with a window to measure on an X display.
@@ -22,8 +23,9 @@ struct x11_subject {
     std::string label;
     std::vector<std::string> command;
     std::vector<std::string> environment;
-    const char* title;  // the name of its window
-    bool sweeps;        // draws rows 1 to 479, rather than row 1 alone
+    const char* title;       // the name of its window
+    bool sweeps;             // draws rows 1 to 479, rather than row 1 alone
+    int hold_up_at_row = 0;  // if above 0: once this row shows, the program is stopped for 140 ms
 };
 
 // One run of `who` on the display, from the outside: start to window mapped and to
@@ -36,7 +38,7 @@ run_result measure_x11(const x11_subject& who, const std::string& display_name);
 run_result measure_web(const std::string& runner, const std::string& url);
 
 // Adds the pace of the rows that `result` holds to its figures: row 1 and row 479, the
-// interval between them, the least-squares pace and the jitter about it.
+// interval between them, the least-squares pace and the jitter about it, which it keeps.
 void add_pace(run_result& result);
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 // Measuring a program with a window on an X display from the outside: when its
 // window maps, when each row first reads back from the server, and how long
 // Escape takes to end it.
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -26,14 +27,22 @@ double seconds_between(probe::clock::time_point from, probe::clock::time_point t
 
 // Reads the window again and again until row `last` shows; when each of rows 1 to `last` first showed.
 // Only a band of rows from the first one not yet seen is read, to keep the load on the display small.
-std::vector<double> row_times(Display* display, Window window, int last, probe::clock::time_point start) {
+// With `hold_up_at_row`, `program` is stopped for 140 ms once that row shows.
+std::vector<double> row_times(Display* display, Window window, int last, probe::clock::time_point start, pid_t program,
+                              int hold_up_at_row) {
     constexpr int band = 32;
     const int bits = probe::window_depth(display, window);
     std::vector<double> seen(static_cast<std::size_t>(last) + 1, -1);
     int first_unseen = 1;
+    probe::clock::time_point resume_at{};
+    bool stopped = false;
     const bool done = probe::poll_until(
         probe::clock::now() + bound,
         [&] {
+            if (stopped && probe::clock::now() >= resume_at) {
+                kill(program, SIGCONT);
+                stopped = false;
+            }
             const int rows = std::min(band, last + 1 - first_unseen);
             const auto pixels = probe::read_rows(display, window, first_unseen, rows);
             const double now = seconds_between(start, probe::clock::now());
@@ -46,9 +55,17 @@ std::vector<double> row_times(Display* display, Window window, int last, probe::
             while (first_unseen <= last && seen[first_unseen] >= 0) {
                 ++first_unseen;
             }
+            if (hold_up_at_row > 0 && first_unseen > hold_up_at_row && resume_at == probe::clock::time_point{}) {
+                kill(program, SIGSTOP);  // its timer thread too: the ticks it misses pile up as a backlog
+                stopped = true;
+                resume_at = probe::clock::now() + 140ms;
+            }
             return first_unseen > last;
         },
         row_pause);
+    if (stopped) {
+        kill(program, SIGCONT);
+    }
     if (!done) {
         throw std::runtime_error("row " + std::to_string(first_unseen) + " never showed");
     }
@@ -71,7 +88,8 @@ run_result measure_x11(const x11_subject& who, const std::string& display_name) 
     }
     const auto mapped = probe::clock::now();
     run_result result;
-    result.rows = row_times(x.get(), *window, who.sweeps ? probe::height - 1 : 1, start);
+    result.rows =
+        row_times(x.get(), *window, who.sweeps ? probe::height - 1 : 1, start, child.pid(), who.hold_up_at_row);
     result.figures["mapped"] = seconds_between(start, mapped);
     add_pace(result);
     probe::focus(x.get(), *window);
