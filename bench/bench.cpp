@@ -109,8 +109,9 @@ int main(int argc, char** argv) {
         std::vector<subject> subjects{on_x11("combsweep", {argv[at]}, {}, "combsweep", true),
                                       on_x11("bare X11 window (floor)", {argv[at + 1]}, {}, "bare-window", false)};
 
-        std::unique_ptr<probe::wine_prefix> prefix;
+        // The prefix goes first, ending every process in it and the server too, then the server's process.
         std::unique_ptr<probe::process> wine_server;
+        std::unique_ptr<probe::wine_prefix> prefix;
         if (!windows.empty()) {
             std::fprintf(stderr, "preparing the Wine prefix %s\n", windows[3]);
             prefix = std::make_unique<probe::wine_prefix>(windows[3], windows[2]);
