@@ -70,29 +70,36 @@ int usage(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<const char*> windows;
-    std::vector<const char*> web;
+    std::vector<std::string> windows;
+    std::vector<std::string> web;
     std::string plots;
-    int at = 1;
-    while (at < argc && argv[at][0] == '-') {
-        if (std::strcmp(argv[at], "--windows") == 0 && at + 4 < argc) {
-            windows.assign(argv + at + 1, argv + at + 5);
-            at += 5;
-        } else if (std::strcmp(argv[at], "--web") == 0 && at + 3 < argc) {
-            web.assign(argv + at + 1, argv + at + 4);
-            at += 4;
-        } else if (std::strcmp(argv[at], "--plots") == 0 && at + 1 < argc) {
-            plots = argv[at + 1];
-            at += 2;
-        } else {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::size_t at = 0;
+    // Takes the option at `at` and its `count` values into `values`, if they are there.
+    auto take = [&](const char* option, std::size_t count, std::vector<std::string>& values) {
+        if (args[at] != option || at + count >= args.size()) {
+            return false;
+        }
+        values.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                      args.begin() + static_cast<std::ptrdiff_t>(at + count) + 1);
+        at += count + 1;
+        return true;
+    };
+    std::vector<std::string> plots_value;
+    while (at < args.size() && args[at].rfind("--", 0) == 0) {
+        if (!take("--windows", 4, windows) && !take("--web", 3, web) && !take("--plots", 1, plots_value)) {
             return usage(argv[0]);
         }
     }
-    if (argc - at != 3) {
+    if (!plots_value.empty()) {
+        plots = plots_value[0];
+    }
+    const std::vector<std::string> operands(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
+    if (operands.size() != 3) {
         return usage(argv[0]);
     }
     char* rest = nullptr;
-    const long runs = std::strtol(argv[at + 2], &rest, 10);
+    const long runs = std::strtol(operands[2].c_str(), &rest, 10);
     if (runs < 1 || runs > 1000 || *rest != '\0') {
         std::fprintf(stderr, "combsweep-bench: RUNS must be a number from 1 to 1000\n");
         return 2;
@@ -106,14 +113,14 @@ int main(int argc, char** argv) {
             bench::x11_subject who{label, std::move(command), std::move(environment), title, sweeps};
             return subject{label, [who, name] { return bench::measure_x11(who, name); }, sweeps};
         };
-        std::vector<subject> subjects{on_x11("combsweep", {argv[at]}, {}, "combsweep", true),
-                                      on_x11("bare X11 window (floor)", {argv[at + 1]}, {}, "bare-window", false)};
+        std::vector<subject> subjects{on_x11("combsweep", {operands[0]}, {}, "combsweep", true),
+                                      on_x11("bare X11 window (floor)", {operands[1]}, {}, "bare-window", false)};
 
         // The prefix goes first, ending every process in it and the server too, then the server's process.
         std::unique_ptr<probe::process> wine_server;
         std::unique_ptr<probe::wine_prefix> prefix;
         if (!windows.empty()) {
-            std::fprintf(stderr, "preparing the Wine prefix %s\n", windows[3]);
+            std::fprintf(stderr, "preparing the Wine prefix %s\n", windows[3].c_str());
             prefix = std::make_unique<probe::wine_prefix>(windows[3], windows[2]);
             // One server for the whole run, started before it: every Windows run then starts
             // alike, without the second or so Wine takes to bring its server and services up.
@@ -146,9 +153,9 @@ int main(int argc, char** argv) {
         std::vector<std::string> labels(subjects.size());
         std::transform(subjects.begin(), subjects.end(), labels.begin(), [](const subject& who) { return who.label; });
         std::vector<bench::figure_values> columns(subjects.size());
-        std::vector<bench::plotted> plotted;
-        for (const auto& who : subjects) {
-            plotted.push_back({who.label, {}, {}});
+        std::vector<bench::plotted> plotted(subjects.size());
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            plotted[i].label = subjects[i].label;
         }
         for (long run = 1; run <= runs; ++run) {
             std::fprintf(stderr, "run %ld of %ld:", run, runs);
@@ -166,7 +173,7 @@ int main(int argc, char** argv) {
         }
         if (!plots.empty()) {
             std::fprintf(stderr, "one run more: combsweep held up for 140 ms at row 100\n");
-            bench::x11_subject held{"combsweep held up", {argv[at]}, {}, "combsweep", true, 100};
+            bench::x11_subject held{"combsweep held up", {operands[0]}, {}, "combsweep", true, 100};
             const auto held_up = bench::measure_x11(held, name);
             std::vector<bench::plotted> sweeping;
             for (std::size_t i = 0; i < subjects.size(); ++i) {

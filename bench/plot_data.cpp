@@ -16,7 +16,8 @@ constexpr double tick_seconds = 11931.0 / 1193181.0;
 
 // When row y was due, counted from row 1: tick k draws rows 2k-2 and 2k-1.
 double due_after_row_1(int y) {
-    return static_cast<double>(y / 2) * tick_seconds;
+    const int tick = y / 2;  // counted from row 1's tick
+    return static_cast<double>(tick) * tick_seconds;
 }
 
 std::ofstream open(const std::string& path) {
@@ -62,7 +63,7 @@ void write_plot_data(const std::string& directory, const std::vector<plotted>& p
         }
         jitter << "ms \"" << program.label << "\"\n";
         for (const auto& [ms, count] : bins) {
-            jitter << ms + 0.5 << ' '
+            jitter << static_cast<double>(ms) + 0.5 << ' '
                    << 100.0 * static_cast<double>(count) / static_cast<double>(program.all_jitter.size()) << '\n';
         }
     }

@@ -17,9 +17,9 @@ struct plotted {
 };
 
 // Writes into `directory`: pace.dat (how late each row showed against when the timer made it
-// due, the median row counting as on time, a block for each program that sweeps), jitter.dat (a histogram of the rows' jitter, a
-// block for each), programs.gp (how many blocks) and catch-up.dat (when each row showed in a
-// run held up mid-way, and when it was due). Throws on failure.
+// due, the median row counting as on time, a block for each program that sweeps), jitter.dat (a histogram of the rows'
+// jitter, a block for each), programs.gp (how many blocks) and catch-up.dat (when each row showed in a run held up
+// mid-way, and when it was due). Throws on failure.
 void write_plot_data(const std::string& directory, const std::vector<plotted>& programs, const run_result& held_up);
 
 }  // namespace bench

@@ -58,7 +58,7 @@ std::vector<double> row_times(Display* display, Window window, int last, probe::
             if (hold_up_at_row > 0 && first_unseen > hold_up_at_row && resume_at == probe::clock::time_point{}) {
                 kill(program, SIGSTOP);  // its timer thread too: the ticks it misses pile up as a backlog
                 stopped = true;
-                resume_at = probe::clock::now() + 140ms;
+                resume_at = probe::clock::now() + std::chrono::milliseconds(140);
             }
             return first_unseen > last;
         },

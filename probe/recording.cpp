@@ -61,8 +61,8 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
     recording result;
     const auto start = clock::now();
     const auto deadline = start + how.bound;
-    std::vector<std::uint8_t> shown;       // the picture as the last kept frame leaves it
-    clock::time_point shown_since{};       // when the last kept frame was taken
+    std::vector<std::uint8_t> shown;  // the picture as the last kept frame leaves it
+    clock::time_point shown_since{};  // when the last kept frame was taken
     bool last_row_seen = false;
     bool stopped = false;
     bool held_up = false;

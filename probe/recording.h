@@ -16,8 +16,8 @@ namespace probe {
 // How a sweep is recorded.
 struct recording_options {
     clock::duration interval = std::chrono::milliseconds(10);  // between frames: 100 a second
-    int hold_ms = 2000;       // how long the finished picture stands before the animation loops
-    int hold_up_at_row = 0;   // if above 0: once this row shows, the program is stopped for a while
+    int hold_ms = 2000;      // how long the finished picture stands before the animation loops
+    int hold_up_at_row = 0;  // if above 0: once this row shows, the program is stopped for a while
     clock::duration hold_up = std::chrono::milliseconds(140);
     clock::duration bound = std::chrono::seconds(60);
 };

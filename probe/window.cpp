@@ -7,6 +7,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -157,13 +158,13 @@ std::vector<std::uint32_t> pixels_of(XImage* image, int rows) {
     const bool lsb_first_machine = *reinterpret_cast<const unsigned char*>(&probe_word) == 1;
     if (image->bits_per_pixel == 32 && (image->byte_order == LSBFirst) == lsb_first_machine) {
         for (int y = 0; y < rows; ++y) {
-            std::memcpy(&pixels[static_cast<std::size_t>(y) * width], image->data + y * image->bytes_per_line,
+            std::memcpy(&pixels[static_cast<std::size_t>(y) * width],
+                        image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
                         sizeof(std::uint32_t) * width);
         }
         const std::uint32_t depth_mask = image->depth >= 32 ? 0xFFFFFFFFu : (1u << image->depth) - 1u;
-        for (auto& pixel : pixels) {
-            pixel &= depth_mask;
-        }
+        std::transform(pixels.begin(), pixels.end(), pixels.begin(),
+                       [depth_mask](std::uint32_t pixel) { return pixel & depth_mask; });
     } else {
         for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -197,22 +198,30 @@ window_reader::window_reader(Display* display, Window window) : display_(display
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
     segment_ = std::make_unique<shm_segment>();
-    image_ = XShmCreateImage(display, attributes.visual, static_cast<unsigned int>(attributes.depth), ZPixmap,
-                             nullptr, &segment_->info, width, height);
+    image_ = XShmCreateImage(display, attributes.visual, static_cast<unsigned int>(attributes.depth), ZPixmap, nullptr,
+                             &segment_->info, width, height);
     if (image_ == nullptr) {
         segment_.reset();
         return;
     }
-    segment_->info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height,
-                                  IPC_CREAT | 0600);
-    void* memory = segment_->info.shmid == -1 ? reinterpret_cast<void*>(-1) : shmat(segment_->info.shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
+    segment_->info.shmid =
+        shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height, IPC_CREAT | 0600);
+    char* memory = nullptr;
+    if (segment_->info.shmid != -1) {
+        void* attached = shmat(segment_->info.shmid, nullptr, 0);
+        if (attached != reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr): shmat's failure value
+            memory = static_cast<char*>(attached);
+        } else {
+            shmctl(segment_->info.shmid, IPC_RMID, nullptr);
+        }
+    }
+    if (memory == nullptr) {
         XDestroyImage(image_);
         image_ = nullptr;
         segment_.reset();
         return;
     }
-    segment_->info.shmaddr = image_->data = static_cast<char*>(memory);
+    segment_->info.shmaddr = image_->data = memory;
     segment_->info.readOnly = False;
     XShmAttach(display, &segment_->info);
     XSync(display, False);
