@@ -197,8 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                      255,
                      "Unable to find a suitable graphics driver"},
         failure_case{"no_window_in_time", {}, {"COMBSWEEP_SNAPSHOT_SECONDS=0.001"}, 1, "no combsweep window appeared"},
-        failure_case{
-            "picture_cannot_be_saved", {"--png", "@/a-file/picture.png"}, {}, 1, "could not save the picture"}),
+        failure_case{"picture_cannot_be_saved",
+                     {"--png", "@/a-file/picture.png"},
+                     {},
+                     1,
+                     "could not save the finished picture"}),
     [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
 
 TEST_F(run_script, a_sweep_held_up_past_its_bound_ends_with_status_1_and_saves_nothing) {
