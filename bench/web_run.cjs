@@ -8,10 +8,8 @@
 // one figure a line ("name value"), the rows' times on the line "rows".
 'use strict';
 
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+// The web tests' own way of starting Debian's chromium, with a fresh profile.
+const {launch_browser} = require('../tests/web/browser.cjs');
 
 // Runs in the page before its scripts: the reader, and the times of Escape and of the end.
 function install_reader() {
@@ -55,18 +53,9 @@ function install_reader() {
 }
 
 async function main(url) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'combsweep-bench-chromium.'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'],
-  });
+  const browser = await launch_browser();
   try {
-    const page = await browser.newPage();
-    await page.evaluateOnNewDocument(install_reader);
-    await page.goto(url, {waitUntil: 'load'});
+    const page = await browser.open(url, install_reader);
     await page.waitForFunction(() => window.combsweep_bench.seen.length >= 479, {timeout: 60000, polling: 50});
     await page.keyboard.down('Escape');
     await page.waitForFunction(() => window.combsweep_bench.ended > 0, {timeout: 60000, polling: 5});
@@ -84,7 +73,6 @@ async function main(url) {
     console.log(`download ${download}`);
   } finally {
     await browser.close();
-    fs.rmSync(profile, {recursive: true, force: true});
   }
 }
 

@@ -1,7 +1,6 @@
 // Measuring a program with a window on an X display from the outside: when its
 // window maps, when each row first reads back from the server, and how long
 // Escape takes to end it.
-#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -34,15 +33,11 @@ std::vector<double> row_times(Display* display, Window window, int last, probe::
     const int bits = probe::window_depth(display, window);
     std::vector<double> seen(static_cast<std::size_t>(last) + 1, -1);
     int first_unseen = 1;
-    probe::clock::time_point resume_at{};
-    bool stopped = false;
+    probe::hold_up stall(program, std::chrono::milliseconds(140));
     const bool done = probe::poll_until(
         probe::clock::now() + bound,
         [&] {
-            if (stopped && probe::clock::now() >= resume_at) {
-                kill(program, SIGCONT);
-                stopped = false;
-            }
+            stall.update();
             const int rows = std::min(band, last + 1 - first_unseen);
             const auto pixels = probe::read_rows(display, window, first_unseen, rows);
             const double now = seconds_between(start, probe::clock::now());
@@ -55,17 +50,12 @@ std::vector<double> row_times(Display* display, Window window, int last, probe::
             while (first_unseen <= last && seen[first_unseen] >= 0) {
                 ++first_unseen;
             }
-            if (hold_up_at_row > 0 && first_unseen > hold_up_at_row && resume_at == probe::clock::time_point{}) {
-                kill(program, SIGSTOP);  // its timer thread too: the ticks it misses pile up as a backlog
-                stopped = true;
-                resume_at = probe::clock::now() + std::chrono::milliseconds(140);
+            if (hold_up_at_row > 0 && first_unseen > hold_up_at_row) {
+                stall.begin();
             }
             return first_unseen > last;
         },
         row_pause);
-    if (stopped) {
-        kill(program, SIGCONT);
-    }
     if (!done) {
         throw std::runtime_error("row " + std::to_string(first_unseen) + " never showed");
     }

@@ -216,6 +216,28 @@ cpu_hogs::~cpu_hogs() {
     }
 }
 
+hold_up::~hold_up() {
+    if (holding_) {
+        kill(pid_, SIGCONT);
+    }
+}
+
+void hold_up::begin() {
+    if (begun_) {
+        return;
+    }
+    kill(pid_, SIGSTOP);
+    begun_ = holding_ = true;
+    resume_at_ = clock::now() + length_;
+}
+
+void hold_up::update() {
+    if (holding_ && clock::now() >= resume_at_) {
+        kill(pid_, SIGCONT);
+        holding_ = false;
+    }
+}
+
 std::string read_line(int fd, clock::duration bound) {
     std::string line;
     const auto deadline = clock::now() + bound;

@@ -72,6 +72,31 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// Holds a process up once: stops it (SIGSTOP, its threads too, so that the ticks its
+// timer misses pile up as a backlog) and lets it go on (SIGCONT) once `length` has
+// passed, or at the latest when the object goes.
+class hold_up {
+public:
+    hold_up(pid_t pid, clock::duration length) : pid_(pid), length_(length) {}
+    ~hold_up();
+    hold_up(const hold_up&) = delete;
+    hold_up& operator=(const hold_up&) = delete;
+
+    // Stops the process now, unless it has been held up before.
+    void begin();
+    // Lets it go on if its time is up.
+    void update();
+    bool begun() const { return begun_; }
+    bool holding() const { return holding_; }
+
+private:
+    pid_t pid_;
+    clock::duration length_;
+    clock::time_point resume_at_{};
+    bool begun_ = false;
+    bool holding_ = false;
+};
+
 // Polls until `done` holds or `deadline` passes, `pause` apart; true if it held.
 template <class predicate>
 bool poll_until(clock::time_point deadline, predicate done,

@@ -1,7 +1,5 @@
 #include "recording.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <thread>
 
@@ -20,13 +18,12 @@ struct box {
     bool empty() const { return right < left; }
 };
 
-box changed_part(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& now) {
+box changed_part(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& now) {
     box found;
     for (int y = 0; y < height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * width * 3;
+        const std::size_t row = static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
-            const std::size_t at = row + static_cast<std::size_t>(x) * 3;
-            if (before[at] != now[at] || before[at + 1] != now[at + 1] || before[at + 2] != now[at + 2]) {
+            if (before[row + static_cast<std::size_t>(x)] != now[row + static_cast<std::size_t>(x)]) {
                 found.left = std::min(found.left, x);
                 found.right = std::max(found.right, x);
                 found.top = std::min(found.top, y);
@@ -37,17 +34,19 @@ box changed_part(const std::vector<std::uint8_t>& before, const std::vector<std:
     return found;
 }
 
-// The part `part` of a whole picture `rgb`, as a frame.
-apng_frame frame_of(const std::vector<std::uint8_t>& rgb, const box& part) {
+// The part `part` of a whole picture of raw values, as a frame of RGB.
+apng_frame frame_of(Display* display, Window window, const std::vector<std::uint32_t>& pixels, const box& part) {
     apng_frame frame;
     frame.x = part.left;
     frame.y = part.top;
     frame.width = part.right - part.left + 1;
     frame.height = part.bottom - part.top + 1;
+    std::vector<std::uint32_t> inside;
     for (int y = part.top; y <= part.bottom; ++y) {
-        const auto row = rgb.begin() + (static_cast<std::ptrdiff_t>(y) * width + part.left) * 3;
-        frame.rgb.insert(frame.rgb.end(), row, row + static_cast<std::ptrdiff_t>(frame.width) * 3);
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + part.left;
+        inside.insert(inside.end(), row, row + frame.width);
     }
+    frame.rgb = to_rgb(display, window, inside);
     return frame;
 }
 
@@ -61,55 +60,40 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
     recording result;
     const auto start = clock::now();
     const auto deadline = start + how.bound;
-    std::vector<std::uint8_t> shown;  // the picture as the last kept frame leaves it
-    clock::time_point shown_since{};  // when the last kept frame was taken
+    std::vector<std::uint32_t> shown;  // the picture as the last kept frame leaves it
+    clock::time_point shown_since{};   // when the last kept frame was taken
     bool last_row_seen = false;
-    bool stopped = false;
-    bool held_up = false;
-    clock::time_point resume_at{};
+    hold_up stall(program, how.hold_up);
     window_reader reader(display, window);
     for (long k = 0; clock::now() < deadline; ++k) {
         // A steady rate: frame k is due k intervals after the start, whenever the one before was done.
         std::this_thread::sleep_until(start + k * how.interval);
         const auto taken = clock::now();
-        const auto pixels = reader.read();
-        auto rgb = to_rgb(display, window, pixels);
+        auto pixels = reader.read();
         ++result.pictures_taken;
-        if (stopped && taken >= resume_at) {
-            kill(program, SIGCONT);
-            stopped = false;
-        }
-        if (how.hold_up_at_row > 0 && !held_up &&
+        stall.update();
+        if (how.hold_up_at_row > 0 &&
             row_drawn({pixels.begin() + static_cast<std::ptrdiff_t>(how.hold_up_at_row) * width,
                        pixels.begin() + static_cast<std::ptrdiff_t>(how.hold_up_at_row + 1) * width},
                       how.hold_up_at_row, 24)) {
-            kill(program, SIGSTOP);  // its timer thread too: the ticks it misses pile up as a backlog
-            stopped = held_up = true;
-            resume_at = taken + how.hold_up;
+            stall.begin();
         }
-        if (result.frames.empty()) {
-            result.frames.push_back({0, 0, width, height, rgb, 0});
-            shown = std::move(rgb);
-            shown_since = taken;
-            continue;
-        }
-        const box part = changed_part(shown, rgb);
+        const box part = result.frames.empty() ? box{0, 0, width - 1, height - 1} : changed_part(shown, pixels);
         if (part.empty()) {
             // Finished once the last row has shown and a frame after it changed nothing.
-            if (last_row_seen && !stopped) {
+            if (last_row_seen && !stall.holding()) {
                 result.finished = true;
                 break;
             }
             continue;
         }
-        result.frames.back().delay_ms = milliseconds(taken - shown_since);
-        result.frames.push_back(frame_of(rgb, part));
-        shown = std::move(rgb);
-        shown_since = taken;
+        if (!result.frames.empty()) {
+            result.frames.back().delay_ms = milliseconds(taken - shown_since);
+        }
+        result.frames.push_back(frame_of(display, window, pixels, part));
         last_row_seen = last_row_seen || row_drawn({pixels.end() - width, pixels.end()}, height - 1, 24);
-    }
-    if (stopped) {
-        kill(program, SIGCONT);
+        shown = std::move(pixels);
+        shown_since = taken;
     }
     result.frames.back().delay_ms = how.hold_ms;
     return result;

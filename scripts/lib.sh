@@ -96,14 +96,44 @@ fetch_allegro_source() {
 }
 
 # Prints where the static Allegro for PLATFORM is kept: a directory named for
-# the checked tarball and every FILE that goes into the build (patches, port,
-# toolchain), so that a change to any of them builds it again.
+# the checked tarball, this file and every FILE that goes into the build
+# (patches, port, toolchain, the script), so that a change to any of them
+# builds it again.
 allegro_cache() {
   local platform=$1
   shift
   local key
-  key=$( (echo "$allegro_sha256"; cat "$@") | sha256sum | cut -c1-16)
+  key=$( (echo "$allegro_sha256"; cat "$top/scripts/lib.sh" "$@") | sha256sum | cut -c1-16)
   echo "$cache_dir/allegro-$platform-$key"
+}
+
+# Builds the static Allegro for PLATFORM (LABEL says what for) into the cache,
+# unless it is there: unpacked with the files below OVERLAY ("" for none) and
+# the patches in PATCH_DIR, configured by the command in the array named
+# CONFIGURE ("cmake", say) with C_FLAGS and the OPTIONS after them, keyed by the
+# files in the array named KEYS. Only the library is built, and its objects
+# name no build path, so that a build elsewhere makes the same bytes. Sets
+# `allegro` to the cache directory; the library is in $allegro/install.
+#
+#   build_static_allegro PLATFORM LABEL PATCH_DIR OVERLAY KEYS CONFIGURE C_FLAGS [OPTION...]
+build_static_allegro() {
+  local platform=$1 label=$2 patch_dir=$3 overlay=$4 c_flags=$7
+  local -n keys=$5 configure=$6
+  shift 7
+  allegro=$(allegro_cache "$platform" "${keys[@]}")
+  if [[ -f $allegro/install/lib/liballeg.a ]]; then
+    say "using the static Allegro built before (${allegro#"$top"/})"
+    return 0
+  fi
+  say "building the static Allegro for $label in ${allegro#"$top"/}"
+  unpack_allegro "$allegro" "$patch_dir" "$overlay"
+  logged "$allegro/configure.log" "${configure[@]}" -S "$allegro/src" -B "$allegro/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS="$c_flags -ffile-prefix-map=$allegro=allegro" -DCMAKE_INSTALL_PREFIX="$allegro/install" \
+    -DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off -DWANT_EXAMPLES=off \
+    -DWANT_TOOLS=off -DWANT_TESTS=off -DWANT_DOCS=off "$@"
+  logged "$allegro/build.log" cmake --build "$allegro/build" --parallel "$(nproc)"
+  logged "$allegro/install.log" cmake --install "$allegro/build"
+  rm -rf "$allegro/src" "$allegro/build"
 }
 
 # Unpacks the checked tarball into DIR/src, copies the files below OVERLAY (if

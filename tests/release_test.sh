@@ -26,7 +26,8 @@ echo "releasing in $second (TZ=Pacific/Kiritimati, LC_ALL=C.UTF-8, umask 077)"
 (cd "$second" && umask 077 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 COMBSWEEP_CACHE_DIR=$cache bash scripts/release) \
   >"$work/second.log" 2>&1 || { tail -n 40 "$work/second.log" >&2; fail "the second release failed"; }
 
-version=$(sed -n 's/^project(combsweep VERSION \([0-9][0-9.]*\).*/\1/p' "$first/CMakeLists.txt")
+# The release names its directory for the version.
+version=$(ls "$first/dist")
 a=$first/dist/$version
 b=$second/dist/$version
 expected="SHA256SUMS combsweep-$version-notes.md combsweep-$version-web.zip combsweep-$version-windows-x64.zip

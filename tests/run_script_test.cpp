@@ -68,7 +68,8 @@ protected:
         std::filesystem::remove_all(work_);
     }
 
-    // Starts scripts/run in a session of its own, on `display` (none when empty).
+    // Starts scripts/run with bash (as the PATH of `environment` finds it, if it sets one) in a
+    // session of its own, on `display` (none when empty).
     std::unique_ptr<probe::process> start(const std::vector<std::string>& arguments = {},
                                           const std::vector<std::string>& environment = {},
                                           const std::string& display = "") {
@@ -77,8 +78,9 @@ protected:
         how.capture_output = true;
         how.capture_errors = true;
         how.display = display;
-        how.environment = environment;
-        how.environment.push_back(std::string("COMBSWEEP_BUILD_DIR=") + COMBSWEEP_BUILD_DIR);
+        // This tree's build, unless the case names another one: a later setting wins.
+        how.environment = {std::string("COMBSWEEP_BUILD_DIR=") + COMBSWEEP_BUILD_DIR};
+        how.environment.insert(how.environment.end(), environment.begin(), environment.end());
         std::vector<std::string> argv{"bash", COMBSWEEP_RUN_SCRIPT};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return std::make_unique<probe::process>(argv, how);
@@ -316,15 +318,10 @@ TEST_P(run_script_elsewhere, installs_nothing_and_names_what_is_missing_or_build
     const std::string path = other_system_path(work_ + "/bin", c.leave_out);
     const std::string build = work_ + "/build";
     const std::string png = work_ + "/combsweep.png";
-    probe::launch how;
-    how.new_session = true;
-    how.capture_output = true;
-    how.capture_errors = true;
-    how.environment = {"PATH=" + path, "COMBSWEEP_BUILD_DIR=" + build, "COMBSWEEP_PNG=" + png};
-    probe::process script({path + "/bash", COMBSWEEP_RUN_SCRIPT}, how);
-    expect_status(script, c.status);
-    expect_nothing_left(script.pid());
-    const std::string output = script.output();
+    auto script = start({}, {"PATH=" + path, "COMBSWEEP_BUILD_DIR=" + build, "COMBSWEEP_PNG=" + png});
+    expect_status(*script, c.status);
+    expect_nothing_left(script->pid());
+    const std::string output = script->output();
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
     if (c.status == 0) {
         expect_exact_png(png);
