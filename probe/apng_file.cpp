@@ -63,9 +63,10 @@ std::string frame_control(std::uint32_t sequence, const apng_frame& frame) {
 
 }  // namespace
 
-bool write_apng(const std::string& path, int width, int height, const std::vector<apng_frame>& frames) {
-    if (frames.empty() || frames[0].x != 0 || frames[0].y != 0 || frames[0].width != width ||
-        frames[0].height != height) {
+bool write_apng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& still,
+                const std::vector<apng_frame>& frames) {
+    if (width <= 0 || height <= 0 || still.size() != static_cast<std::size_t>(width) * height * 3 || frames.empty() ||
+        frames[0].x != 0 || frames[0].y != 0 || frames[0].width != width || frames[0].height != height) {
         return false;
     }
     std::string out("\x89PNG\r\n\x1a\n", 8);
@@ -78,11 +79,17 @@ bool write_apng(const std::string& path, int width, int height, const std::vecto
     put32(animation, static_cast<std::uint32_t>(frames.size()));
     put32(animation, 0);  // played over and over
     chunk(out, "acTL", animation);
+    // The still picture comes before the first frame's control chunk: it is not part of the animation.
+    const std::string still_rows = compressed_rows({0, 0, width, height, still, 0});
+    if (still_rows.empty()) {
+        return false;
+    }
+    chunk(out, "IDAT", still_rows);
 
     std::uint32_t sequence = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const apng_frame& frame = frames[i];
-        if (frame.width <= 0 || frame.height <= 0 || frame.x + frame.width > width || frame.y + frame.height > height ||
+    for (const apng_frame& frame : frames) {
+        if (frame.x < 0 || frame.y < 0 || frame.width <= 0 || frame.height <= 0 || frame.x + frame.width > width ||
+            frame.y + frame.height > height ||
             frame.rgb.size() != static_cast<std::size_t>(frame.width) * frame.height * 3 || frame.delay_ms < 0 ||
             frame.delay_ms > 65535) {
             return false;
@@ -92,17 +99,16 @@ bool write_apng(const std::string& path, int width, int height, const std::vecto
         if (rows.empty()) {
             return false;
         }
-        if (i == 0) {
-            chunk(out, "IDAT", rows);  // the first frame is the still picture, too
-        } else {
-            std::string data;
-            put32(data, sequence++);
-            chunk(out, "fdAT", data + rows);
-        }
+        std::string data;
+        put32(data, sequence++);
+        chunk(out, "fdAT", data + rows);
     }
     chunk(out, "IEND", "");
 
-    std::ofstream file(path, std::ios::binary);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        return false;  // not opened: whatever is at `path` is not ours to remove
+    }
     file.write(out.data(), static_cast<std::streamsize>(out.size()));
     file.close();
     if (!file) {

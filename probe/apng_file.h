@@ -1,6 +1,7 @@
 // Animated PNG files (APNG), written with zlib: every frame exact, as PNG
 // keeps every pixel, however many colours the frames hold. Browsers show
-// them as animations; a viewer without APNG shows the first frame.
+// them as animations; a viewer without APNG shows a still picture of its own,
+// which is not one of the frames.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,10 @@ struct apng_frame {
 };
 
 // Writes a `width` x `height` animation of `frames` to `path`, played over and
-// over; the first frame must cover the whole picture. False, with `path`
-// removed, on failure.
-bool write_apng(const std::string& path, int width, int height, const std::vector<apng_frame>& frames);
+// over, with `still` (RGB, the whole picture) as what a viewer without APNG
+// shows. The first frame must cover the whole picture, and every frame lie
+// within it. False on failure, with what was written of `path` removed.
+bool write_apng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& still,
+                const std::vector<apng_frame>& frames);
 
 }  // namespace probe

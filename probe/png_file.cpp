@@ -50,6 +50,12 @@ rgb_image read_png(const std::string& path) {
     if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
         throw std::runtime_error("cannot read " + path + " as a PNG file: " + image.message);
     }
+    if (image.width > max_png_side || image.height > max_png_side) {
+        const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
+        png_image_free(&image);
+        throw std::runtime_error(path + " claims to be " + size + " pixels, more than the " +
+                                 std::to_string(max_png_side) + " a side that is read");
+    }
     image.format = PNG_FORMAT_RGB;
     rgb_image out;
     out.width = static_cast<int>(image.width);

@@ -18,7 +18,12 @@ struct rgb_image {
 // Writes `image` to `path` as a PNG file; false, with `path` removed, on failure.
 bool write_png(const std::string& path, const rgb_image& image);
 
-// Reads the PNG file at `path` as 8-bit RGB; throws std::runtime_error if it cannot.
+// The widest and tallest picture that read_png reads: far more than any window it is
+// used for, and little enough memory to set aside before the pixels are checked.
+constexpr unsigned max_png_side = 4096;
+
+// Reads the PNG file at `path` as 8-bit RGB; throws std::runtime_error if it cannot,
+// or if it claims to be wider or taller than max_png_side.
 rgb_image read_png(const std::string& path);
 
 // The raw values that a 24-bit screen holds for these pixels: 0xRRGGBB each.

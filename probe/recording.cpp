@@ -50,8 +50,9 @@ apng_frame frame_of(Display* display, Window window, const std::vector<std::uint
     return frame;
 }
 
-int milliseconds(clock::duration d) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+// `d` in whole milliseconds, rounded to the nearest.
+long milliseconds(clock::duration d) {
+    return static_cast<long>(std::chrono::round<std::chrono::milliseconds>(d).count());
 }
 
 }  // namespace
@@ -60,13 +61,15 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
     recording result;
     const auto start = clock::now();
     const auto deadline = start + how.bound;
-    std::vector<std::uint32_t> shown;  // the picture as the last kept frame leaves it
-    clock::time_point shown_since{};   // when the last kept frame was taken
+    std::vector<std::uint32_t> shown;  // the picture as the frames kept so far leave it
+    clock::time_point first_taken{};   // when the first frame was taken
+    long shown_at_ms = 0;              // when the last frame kept was taken, in ms since the first
+    long shown_picture = 0;            // which picture that was
     bool last_row_seen = false;
     hold_up stall(program, how.hold_up);
     window_reader reader(display, window);
     for (long k = 0; clock::now() < deadline; ++k) {
-        // A steady rate: frame k is due k intervals after the start, whenever the one before was done.
+        // A steady rate: picture k is due k intervals after the start, whenever the one before was done.
         std::this_thread::sleep_until(start + k * how.interval);
         const auto taken = clock::now();
         auto pixels = reader.read();
@@ -78,24 +81,39 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
                       how.hold_up_at_row, 24)) {
             stall.begin();
         }
-        const box part = result.frames.empty() ? box{0, 0, width - 1, height - 1} : changed_part(shown, pixels);
-        if (part.empty()) {
-            // Finished once the last row has shown and a frame after it changed nothing.
-            if (last_row_seen && !stall.holding()) {
-                result.finished = true;
-                break;
+        if (result.frames.empty()) {
+            first_taken = taken;
+            shown_picture = k;
+            result.frames.push_back(frame_of(display, window, pixels, {0, 0, width - 1, height - 1}));
+        } else {
+            // Every change since the last frame kept, once it is due: those of the pictures
+            // skipped in between are in it too, as they are measured against that frame.
+            const box part = changed_part(shown, pixels);
+            if (part.empty()) {
+                // Finished once the last row has shown and a picture after it changed nothing.
+                if (last_row_seen && !stall.holding()) {
+                    result.finished = true;
+                    break;
+                }
+                continue;
             }
-            continue;
+            // Due frame_spacing after the last frame kept, by the pictures' steady schedule.
+            if ((k - shown_picture) * how.interval < how.frame_spacing) {
+                continue;
+            }
+            const long taken_ms = milliseconds(taken - first_taken);
+            result.frames.back().delay_ms = static_cast<int>(taken_ms - shown_at_ms);
+            result.frames.push_back(frame_of(display, window, pixels, part));
+            shown_at_ms = taken_ms;
+            shown_picture = k;
         }
-        if (!result.frames.empty()) {
-            result.frames.back().delay_ms = milliseconds(taken - shown_since);
-        }
-        result.frames.push_back(frame_of(display, window, pixels, part));
         last_row_seen = last_row_seen || row_drawn({pixels.end() - width, pixels.end()}, height - 1, 24);
         shown = std::move(pixels);
-        shown_since = taken;
     }
-    result.frames.back().delay_ms = how.hold_ms;
+    if (!result.frames.empty()) {
+        result.frames.back().delay_ms = how.hold_ms;
+        result.last_rgb = to_rgb(display, window, shown);
+    }
     return result;
 }
 

@@ -1,11 +1,13 @@
-// Recording the program's window as it draws: frames taken at a steady rate,
-// each kept with the time it really showed for, from the window's first
-// picture until the finished one has stood still.
+// Recording the program's window as it draws: pictures taken at a steady rate,
+// kept as frames at most as often as a browser shows them, each for as long as
+// it really showed, from the window's first picture until the finished one has
+// stood still.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "apng_file.h"
@@ -15,7 +17,11 @@ namespace probe {
 
 // How a sweep is recorded.
 struct recording_options {
-    clock::duration interval = std::chrono::milliseconds(10);  // between frames: 100 a second
+    clock::duration interval = std::chrono::milliseconds(10);  // between pictures taken: 100 a second
+    // The least time between frames kept. Browsers show a frame whose delay is 10 ms or
+    // less for 100 ms, so frames are kept at least 20 ms apart, each holding every change
+    // made since the frame before.
+    clock::duration frame_spacing = std::chrono::milliseconds(20);
     int hold_ms = 2000;      // how long the finished picture stands before the animation loops
     int hold_up_at_row = 0;  // if above 0: once this row shows, the program is stopped for a while
     clock::duration hold_up = std::chrono::milliseconds(140);
@@ -23,16 +29,21 @@ struct recording_options {
 };
 
 // What a recording came to: its frames (each after the first the part of the picture that
-// changed), how many pictures were taken, and whether the sweep was seen to finish.
+// changed), the last picture taken (the finished one, once the sweep was seen to finish),
+// how many pictures were taken, and whether the sweep was seen to finish.
 struct recording {
     std::vector<apng_frame> frames;
+    std::vector<std::uint8_t> last_rgb;
     long pictures_taken = 0;
     bool finished = false;
 };
 
 // Records the window of `program`, drawn at 24 bits, until its last row has shown and the
-// picture has stood still, or the bound passes. Frames that change nothing are not kept:
-// the frame before shows for their time as well.
+// picture has stood still, or the bound passes. Pictures that change nothing, or come
+// sooner than `frame_spacing` after the last frame kept, are not kept as frames of their
+// own: the frame before shows for their time as well. Each frame's delay is the difference
+// of the times, rounded to milliseconds since the first frame, at which it and the next
+// were taken, so that the rounding does not add up.
 recording record_sweep(Display* display, Window window, pid_t program, const recording_options& how);
 
 }  // namespace probe

@@ -9,9 +9,11 @@
 // show the window on.
 //
 // With --record, OUT.png is instead an animated PNG of the window from its
-// first picture to the finished one, 100 frames a second, each shown for as
-// long as it really was, the finished picture standing for 2 s before the
-// animation loops. With --hold-up-at ROW, the program is stopped for 140 ms
+// first picture to the finished one: pictures taken 100 times a second, kept
+// as frames at least 20 ms apart (browsers show shorter frames for 100 ms),
+// each shown for as long as it really was, the finished picture standing for
+// 2 s before the animation loops; a viewer without APNG shows the finished
+// picture. With --hold-up-at ROW, the program is stopped for 140 ms
 // once row ROW shows, to record how it catches up.
 #include <cerrno>
 #include <cmath>
@@ -106,7 +108,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "combsweep-snapshot: the sweep did not finish within %g s\n", seconds);
             return 1;
         }
-        const bool saved = record ? probe::write_apng(out, probe::width, probe::height, recorded.frames)
+        // A viewer without APNG shows the finished picture.
+        const bool saved = record ? probe::write_apng(out, probe::width, probe::height, recorded.last_rgb,
+                                                      recorded.frames)
                                   : probe::write_png(out, {probe::width, probe::height, outcome.rgb});
         if (!saved) {
             std::fprintf(stderr, "combsweep-snapshot: cannot write %s\n", out);

@@ -1,15 +1,18 @@
 """scripts/run --record: an animated PNG of the real window, read back with Pillow.
 
-It opens as an animation that loops, holds the frames its own acTL chunk says,
-stands for 2 s on the finished picture, and is exact frame by frame: every
-frame shows the finished picture with rows still to come black, more rows as
-it goes. Its last frame is the closed form (checked by the probe's own tool),
-or, for a sweep held up at row 100, one comb of value 10*y on every row, some
-rows swapped by the catch-up. It stays small.
+It opens as an animation that loops, plays at the sweep's own pace as a
+browser plays it (no frame of 10 ms or less, which browsers show for 100 ms;
+the finished picture reached 2.3-2.6 s after the first frame, held up or
+not, as the catch-up replays what it missed) and stands for 2 s on the
+finished picture. It is exact frame by frame: every frame shows the finished
+picture with rows still to come black, more rows as it goes. Its last frame
+is the closed form (checked by the probe's own tool), or, for a sweep held up
+at row 100, one comb of value 10*y on every row, some rows swapped by the
+catch-up; and a viewer without animated PNG sees that finished picture too.
+It stays small.
 """
 
 import os
-import struct
 import subprocess
 import tempfile
 import unittest
@@ -20,39 +23,40 @@ RUN_SCRIPT = os.environ["COMBSWEEP_RUN_SCRIPT"]
 BUILD_DIR = os.environ["COMBSWEEP_BUILD_DIR"]
 PICTURE_CHECK = os.environ["COMBSWEEP_PICTURE_CHECK"]
 
-
-def frames_it_says(path):
-    """The frame count in the file's acTL chunk."""
-    with open(path, "rb") as file:
-        data = file.read()
-    at = data.find(b"acTL")
-    if at < 4:
-        raise AssertionError(f"{path} has no acTL chunk: it is not an animated PNG")
-    return struct.unpack(">I", data[at + 4:at + 8])[0]
+# Browsers (Chromium and Firefox alike, as for GIF) show a frame whose delay is this or less for 100 ms.
+CLAMPED_MS = 10
 
 
-def composited_frames(path):
-    """Every frame of the animation as the eye sees it, RGB bytes row by row, and its duration."""
+def as_played(delay_ms):
+    """How long a browser shows a frame with this delay."""
+    return 100 if delay_ms <= CLAMPED_MS else delay_ms
+
+
+def read_animation(path):
+    """The still picture that a viewer without APNG shows (None if the first frame is it), and every
+    frame of the animation as the eye sees it, RGB bytes row by row, with its delay in ms."""
+    still = None
     frames = []
     with Image.open(path) as image:
-        for index in range(image.n_frames):
+        first = 0
+        if image.info.get("default_image"):  # Pillow's frame 0 is then the still picture alone
+            still = image.convert("RGB").tobytes()
+            first = 1
+        for index in range(first, image.n_frames):
             image.seek(index)
             frames.append((image.convert("RGB").tobytes(), image.info["duration"]))
-    return frames
+    return still, frames
 
 
-def check_picture(mode, rgb, width, height):
-    """Runs the probe's check of the closed form on a picture; its status and report."""
-    with tempfile.TemporaryDirectory() as scratch:
-        path = os.path.join(scratch, "frame.png")
-        Image.frombytes("RGB", (width, height), rgb).save(path)
-        done = subprocess.run([PICTURE_CHECK, mode, path], capture_output=True, text=True, check=False)
-        return done.returncode, done.stdout + done.stderr
+def check_picture(mode, path):
+    """Runs the probe's check of the closed form on a PNG file; its status and report."""
+    done = subprocess.run([PICTURE_CHECK, mode, path], capture_output=True, text=True, check=False)
+    return done.returncode, done.stdout + done.stderr
 
 
 class recording(unittest.TestCase):
     def record(self, *options):
-        """Records a sweep with scripts/run; the path of the recording and what the run said."""
+        """Records a sweep with scripts/run; the path of the recording."""
         scratch = tempfile.mkdtemp(prefix="combsweep-recording.")
         self.addCleanup(subprocess.run, ["rm", "-rf", scratch], check=False)
         path = os.path.join(scratch, "sweep.png")
@@ -63,22 +67,30 @@ class recording(unittest.TestCase):
         said = done.stdout + done.stderr
         self.assertEqual(done.returncode, 0, said)
         self.assertIn(f"saved the recording to {path}", said)
-        return path, said
+        return path
 
-    def check_recording(self, path, said, last_frame_mode):
+    def check_recording(self, path, last_frame_mode):
         with Image.open(path) as image:
             self.assertEqual(image.format, "PNG")
             self.assertTrue(image.is_animated)
             self.assertEqual(image.size, (640, 480))
             self.assertEqual(image.info.get("loop"), 0, "the animation loops")
-            self.assertEqual(image.n_frames, frames_it_says(path))
-        self.assertIn(f"recorded {frames_it_says(path)} frames", said)
         self.assertLess(os.path.getsize(path), 1024 * 1024)
 
-        frames = composited_frames(path)
+        still, frames = read_animation(path)
         self.assertGreater(len(frames), 100, "a frame for every few rows")
         last, hold = frames[-1]
         self.assertEqual(hold, 2000, "the finished picture stands for 2 s")
+        self.assertEqual(still, last, "a viewer without APNG does not see the finished picture")
+
+        delays = [delay for _, delay in frames]
+        short = [(index, delay) for index, delay in enumerate(delays) if delay <= CLAMPED_MS]
+        self.assertEqual(short, [], "frames that a browser shows for 100 ms rather than their delay")
+        finished_at = next(index for index, (rgb, _) in enumerate(frames) if rgb == last)
+        reached_ms = sum(as_played(delay) for delay in delays[:finished_at])
+        self.assertTrue(2300 <= reached_ms <= 2600,
+                        f"played in a browser, the finished picture shows {reached_ms} ms after the first frame")
+
         row_bytes = 640 * 3
         black = bytes(row_bytes)
         drawn_before = 0
@@ -99,15 +111,16 @@ class recording(unittest.TestCase):
             drawn_before = drawn
         self.assertEqual(drawn_before, 479, "the last frame shows every row")
 
-        status, report = check_picture(last_frame_mode, last, 640, 480)
+        # The probe's tool reads the file with libpng, which sees the still picture alone.
+        status, report = check_picture(last_frame_mode, path)
         self.assertEqual(status, 0, report)
         return report
 
     def test_the_sweep_is_recorded_exactly_and_ends_on_the_closed_form(self):
-        self.check_recording(*self.record(), "exact")
+        self.check_recording(self.record(), "exact")
 
     def test_a_sweep_held_up_at_row_100_is_recorded_catching_up_with_its_combs_swapped(self):
-        report = self.check_recording(*self.record("--hold-up-at", "100"), "combs")
+        report = self.check_recording(self.record("--hold-up-at", "100"), "combs")
         swapped = int(report.split(" of ")[0].split()[-1])
         self.assertGreater(swapped, 0, report)
 
