@@ -13,16 +13,30 @@ as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi
 }
 
-# Installs those of the named Debian packages that are not installed yet.
+# Installs those of the named Debian packages that are not installed yet. Fails,
+# saying what could not be installed and why, when apt-get fails or when there is
+# no way to become root.
 ensure_packages() {
   local missing=() package
   for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$package")
   done
   ((${#missing[@]})) || return 0
+  if ((EUID != 0)) && ! command -v sudo >/dev/null; then
+    say "cannot install ${missing[*]}: this is not root and there is no sudo; install them as root" \
+      "(apt-get install ${missing[*]}), then run this again"
+    return 1
+  fi
   say "installing ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  if ! as_root apt-get update -qq; then
+    say "could not install ${missing[*]}: apt-get update failed"
+    return 1
+  fi
+  if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    >/dev/null; then
+    say "could not install ${missing[*]}: apt-get install failed"
+    return 1
+  fi
 }
 
 # What building the program and its tests needs.
@@ -43,16 +57,95 @@ ensure_deb_src() {
   if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     return 0
   fi
-  local uri suite
-  read -r uri suite < <(
-    { grep -hsE '^deb ' /etc/apt/sources.list | awk '{print $2, $3}' || true
-      awk '/^Types:/ {deb = ($0 ~ /[[:space:]]deb([[:space:]]|$)/)} deb && /^URIs:/ {u = $2}
-           deb && /^Suites:/ {print u, $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } | head -n 1) || true
-  [[ -n ${uri:-} && -n ${suite:-} ]] || { say "cannot tell which archive apt uses"; return 1; }
-  say "adding a deb-src entry for $uri $suite"
-  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$uri" "$suite" | as_root tee /etc/apt/sources.list.d/combsweep-deb-src.sources >/dev/null
+  local entry file files=()
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -f $file ]] && files+=("$file")
+  done
+  entry=
+  ((${#files[@]})) && entry=$(deb_src_entry "${files[@]}")
+  [[ -n $entry ]] || { say "cannot tell which archive apt uses"; return 1; }
+  say "adding a deb-src entry for $(sed -n 's/^URIs: //p; s/^Suites: //p' <<<"$entry" | paste -sd' ')"
+  printf '%s\n' "$entry" | as_root tee /etc/apt/sources.list.d/combsweep-deb-src.sources >/dev/null
   as_root apt-get update -qq
+}
+
+# Prints a deb-src entry (deb822) for the first binary entry of the apt source
+# FILEs, one-line or deb822: its archive and first suite, the components of
+# every binary entry for that archive and suite, and the first entry's
+# Signed-By, if it has one. Prints nothing if there is no binary entry.
+deb_src_entry() {
+  awk '
+    # Keeps one binary entry: its archive, suites (space-separated), components and key.
+    function keep(uri, suites, components, signed) {
+      if (uri == "" || suites == "") return
+      n++; uris[n] = uri; suite_lists[n] = " " suites " "; component_lists[n] = components; keys[n] = signed
+    }
+    # deb822: a stanza ends at an empty line or at the end of its file.
+    function stanza_end() {
+      if (deb) keep(uri, suites, components, signed)
+      deb = 0; uri = suites = components = signed = field = ""
+    }
+    FNR == 1 { stanza_end() }
+    /^[[:space:]]*#/ { next }
+    FILENAME ~ /\.sources$/ {
+      if ($0 ~ /^[[:space:]]*$/) { stanza_end(); next }
+      if ($0 ~ /^[[:space:]]/) {  # a continuation: of Signed-By, a key written inline, kept whole
+        if (field == "signed-by") signed = signed "\n" $0
+        next
+      }
+      field = tolower(substr($0, 1, index($0, ":") - 1))
+      value = substr($0, index($0, ":") + 1)
+      gsub(/^[[:space:]]+|[[:space:]]+$/, "", value)
+      gsub(/[[:space:]]+/, " ", value)
+      if (field == "types") deb = (" " value " ") ~ / deb /
+      else if (field == "uris") { split(value, words, " "); uri = words[1] }
+      else if (field == "suites") suites = value
+      else if (field == "components") components = value
+      else if (field == "signed-by") signed = value
+      next
+    }
+    $1 == "deb" {
+      options = ""
+      i = 2
+      if ($2 ~ /^\[/) {  # [option=value ...]
+        for (; i <= NF; i++) { options = options " " $i; if ($i ~ /\]$/) { i++; break } }
+      }
+      line_uri = $i; line_suite = $(i + 1); line_components = ""
+      for (i += 2; i <= NF; i++) line_components = line_components (line_components == "" ? "" : " ") $i
+      line_signed = ""
+      if (match(options, /signed-by=[^] ]+/)) line_signed = substr(options, RSTART + 10, RLENGTH - 10)
+      keep(line_uri, line_suite, line_components, line_signed)
+    }
+    END {
+      stanza_end()
+      if (n == 0) exit
+      split(suite_lists[1], words, " ")
+      suite = words[1]
+      all = ""
+      for (k = 1; k <= n; k++) {
+        if (uris[k] != uris[1] || index(suite_lists[k], " " suite " ") == 0) continue
+        count = split(component_lists[k], parts, " ")
+        for (j = 1; j <= count; j++) if (index(" " all " ", " " parts[j] " ") == 0) all = all (all == "" ? "" : " ") parts[j]
+      }
+      printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n", uris[1], suite, all
+      if (keys[1] != "") printf "Signed-By:%s%s\n", substr(keys[1], 1, 1) == "\n" ? "" : " ", keys[1]
+    }
+  ' "$@" 2>/dev/null
+}
+
+# Sets the array named NAME to the files that git tracks in the project and that
+# match the PATHSPECs. Fails, saying so, when git fails or when none match, so
+# that a check over them never passes for want of files.
+tracked_files() {
+  local -n tracked=$1
+  shift
+  local list
+  if ! list=$(git -C "$top" ls-files -- "$@"); then
+    say "git could not list the files of $top"
+    return 1
+  fi
+  [[ -n $list ]] || { say "git tracks no file in $top that matches $*"; return 1; }
+  mapfile -t tracked <<<"$list"
 }
 
 # Runs a command with its output in LOG; shows the end of LOG if it fails.
@@ -118,16 +211,16 @@ allegro_cache() {
 #   build_static_allegro PLATFORM LABEL PATCH_DIR OVERLAY KEYS CONFIGURE C_FLAGS [OPTION...]
 build_static_allegro() {
   local platform=$1 label=$2 patch_dir=$3 overlay=$4 c_flags=$7
-  local -n keys=$5 configure=$6
+  local -n key_files=$5 configure_command=$6
   shift 7
-  allegro=$(allegro_cache "$platform" "${keys[@]}")
+  allegro=$(allegro_cache "$platform" "${key_files[@]}")
   if [[ -f $allegro/install/lib/liballeg.a ]]; then
     say "using the static Allegro built before (${allegro#"$top"/})"
     return 0
   fi
   say "building the static Allegro for $label in ${allegro#"$top"/}"
   unpack_allegro "$allegro" "$patch_dir" "$overlay"
-  logged "$allegro/configure.log" "${configure[@]}" -S "$allegro/src" -B "$allegro/build" -DCMAKE_BUILD_TYPE=Release \
+  logged "$allegro/configure.log" "${configure_command[@]}" -S "$allegro/src" -B "$allegro/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS="$c_flags -ffile-prefix-map=$allegro=allegro" -DCMAKE_INSTALL_PREFIX="$allegro/install" \
     -DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off -DWANT_EXAMPLES=off \
     -DWANT_TOOLS=off -DWANT_TESTS=off -DWANT_DOCS=off "$@"
@@ -174,11 +267,12 @@ have_debian_tools() {
 }
 
 # What a need is: "check|what it is|Debian and Ubuntu|Fedora|Arch|openSUSE", the
-# check being "cmd NAME" (a command on the PATH) or "pc MODULE" (a pkg-config module).
+# check being "cmd NAME" (a command on the PATH), "pc MODULE" (a pkg-config
+# module) or "cmake" (CMake, at least the version that CMakeLists.txt asks for).
 need_info() {
   case $1 in
     compiler) echo "cmd c++|a C++ compiler|g++|gcc-c++|gcc|gcc-c++" ;;
-    cmake) echo "cmd cmake|CMake|cmake|cmake|cmake|cmake" ;;
+    cmake) echo "cmake|CMake $(cmake_wanted) or later|cmake|cmake|cmake|cmake" ;;
     make) echo "cmd make|make|make|make|make|make" ;;
     pkg-config) echo "cmd pkg-config|pkg-config|pkg-config|pkgconf-pkg-config|pkgconf|pkg-config" ;;
     allegro) echo "pc allegro|Allegro 4 with its development files|liballegro4-dev|allegro-devel|allegro4|allegro-devel" ;;
@@ -191,29 +285,66 @@ need_info() {
   esac
 }
 
+# The CMake version that CMakeLists.txt asks for.
+cmake_wanted() {
+  sed -n 's/^cmake_minimum_required(VERSION \([0-9][0-9.]*\).*/\1/p' "$top/CMakeLists.txt"
+}
+
+# True if version A is at least version B (numbers joined by dots).
+version_at_least() {
+  local -a a b
+  local i
+  IFS=. read -ra a <<<"$1"
+  IFS=. read -ra b <<<"$2"
+  for ((i = 0; i < ${#a[@]} || i < ${#b[@]}; i++)); do
+    ((10#${a[i]:-0} > 10#${b[i]:-0})) && return 0
+    ((10#${a[i]:-0} < 10#${b[i]:-0})) && return 1
+  done
+  return 0
+}
+
+# True if the need named by the check (see need_info) is met here.
+need_met() {
+  local kind name have
+  read -r kind name <<<"$1"
+  case $kind in
+    cmd) command -v "$name" >/dev/null ;;
+    pc) command -v pkg-config >/dev/null && pkg-config --exists "$name" ;;
+    cmake)
+      have=$(cmake --version 2>/dev/null | sed -n '1s/^cmake version \([0-9][0-9.]*\).*/\1/p')
+      [[ -n $have ]] && version_at_least "$have" "$(cmake_wanted)" ;;
+  esac
+}
+
 # Makes sure that every named need (see need_info) is met. With Debian's tools
-# it installs the missing packages; without them it installs nothing, and for
-# what is missing names the packages on Debian and Ubuntu, Fedora, Arch and
-# openSUSE, then fails.
+# it installs the packages of those that are not; without them it installs
+# nothing, and for what is missing names the packages on Debian and Ubuntu,
+# Fedora, Arch and openSUSE. Fails, saying what is still missing, unless every
+# need is met in the end.
 require() {
-  local need check what debian fedora arch suse kind name
+  local need check what debian fedora arch suse
   local -a install=() missing=()
   for need in "$@"; do
     IFS='|' read -r check what debian fedora arch suse < <(need_info "$need")
+    need_met "$check" && continue
     install+=("$debian")
-    read -r kind name <<<"$check"
-    if [[ $kind == cmd ]]; then
-      command -v "$name" >/dev/null && continue
-    else
-      command -v pkg-config >/dev/null && pkg-config --exists "$name" && continue
-    fi
     missing+=("$what: $debian (Debian, Ubuntu), $fedora (Fedora), $arch (Arch), $suse (openSUSE)")
   done
-  if have_debian_tools; then
-    ensure_packages "${install[@]}"
-    return 0
-  fi
   ((${#missing[@]})) || return 0
+  if have_debian_tools; then
+    ensure_packages "${install[@]}" || return 1
+    missing=()
+    for need in "$@"; do
+      IFS='|' read -r check what debian fedora arch suse < <(need_info "$need")
+      need_met "$check" && continue
+      [[ $need == cmake ]] && command -v cmake >/dev/null && what+=" (this is $(cmake --version | head -n 1))"
+      missing+=("$what")
+    done
+    ((${#missing[@]})) || return 0
+    say "still missing after the packages were installed:"
+    printf '    %s\n' "${missing[@]}" >&2
+    return 1
+  fi
   say "this system has no apt-get or dpkg-query, so nothing is installed; missing are:"
   printf '    %s\n' "${missing[@]}" >&2
   say "install them with the system's package manager, then run this again"

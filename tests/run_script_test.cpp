@@ -206,6 +206,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "could not save the finished picture"}),
     [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
 
+// A command line that scripts/run refuses, and what it says.
+struct usage_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* says;
+};
+
+void PrintTo(const usage_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class run_script_usage : public run_script, public testing::WithParamInterface<usage_case> {};
+
+TEST_P(run_script_usage, refuses_with_status_2_before_doing_anything) {
+    const usage_case& c = GetParam();
+    auto script = start(c.arguments, {"COMBSWEEP_BUILD_DIR=" + work_ + "/build"});
+    expect_status(*script, 2);
+    EXPECT_NE(script->output().find(c.says), std::string::npos) << script->output();
+    EXPECT_FALSE(std::filesystem::exists(work_ + "/build")) << "something was built";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    errors, run_script_usage,
+    testing::Values(usage_case{"png_without_a_path", {"--png"}, "--png needs a value"},
+                    usage_case{"record_without_a_path", {"--record"}, "--record needs a value"},
+                    usage_case{"hold_up_without_record", {"--hold-up-at", "100"}, "--hold-up-at goes with --record"},
+                    usage_case{"hold_up_past_the_last_row",
+                               {"--record", "x.png", "--hold-up-at", "480"},
+                               "--hold-up-at needs a row from 1 to 479"},
+                    usage_case{"web_and_record", {"--web", "--record", "x.png"}, "--web and --record do not go together"},
+                    usage_case{"unknown_argument", {"--fast"}, "unknown argument '--fast'"}),
+    [](const testing::TestParamInfo<usage_case>& info) { return std::string(info.param.name); });
+
 TEST_F(run_script, a_sweep_held_up_past_its_bound_ends_with_status_1_and_saves_nothing) {
     auto script = start({}, {"COMBSWEEP_SNAPSHOT_SECONDS=5", "COMBSWEEP_PNG=" + work_ + "/picture.png"});
     // Find the program in the script's session, and its private display by its environment.
@@ -330,6 +363,66 @@ TEST_P(run_script_elsewhere, installs_nothing_and_names_what_is_missing_or_build
         EXPECT_FALSE(std::filesystem::exists(png));
     }
 }
+
+// On Debian, with something missing that cannot be installed.
+struct install_case {
+    const char* name;
+    bool as_nobody;  // run as the user nobody, who has no sudo, rather than as root
+    const char* says;
+};
+
+void PrintTo(const install_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class run_script_install : public run_script, public testing::WithParamInterface<install_case> {};
+
+TEST_P(run_script_install, a_package_that_cannot_be_installed_ends_the_run_with_status_1_saying_so) {
+    const install_case& c = GetParam();
+    // A system with Debian's tools but without CMake, whose apt-get fails as a locked or
+    // unreachable archive makes it fail; and, run as nobody, without sudo.
+    const std::string path = other_system_path(work_ + "/bin", "cmake");
+    std::ofstream(work_ + "/bin/dpkg-query") << "#!/bin/sh\nexit 1\n";  // nothing is installed
+    std::ofstream(work_ + "/bin/apt-get") << "#!/bin/sh\necho 'apt-get was run' >&2\n"
+                                          << "echo 'E: Could not get lock /var/lib/apt/lists/lock' >&2\nexit 100\n";
+    std::filesystem::permissions(work_ + "/bin/dpkg-query", std::filesystem::perms::all);
+    std::filesystem::permissions(work_ + "/bin/apt-get", std::filesystem::perms::all);
+    // The scripts where nobody can read them, as the clone may be in a private directory.
+    const std::string tree = work_ + "/tree";
+    std::filesystem::create_directories(tree + "/scripts");
+    for (const char* file : {"scripts/run", "scripts/lib.sh", "CMakeLists.txt"}) {
+        std::filesystem::copy_file(std::string(COMBSWEEP_SOURCE_DIR) + "/" + file, tree + "/" + file);
+    }
+    std::filesystem::permissions(work_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+
+    probe::launch how;
+    how.new_session = true;
+    how.capture_output = true;
+    how.capture_errors = true;
+    how.environment = {"PATH=" + path, "COMBSWEEP_BUILD_DIR=" + work_ + "/build", "COMBSWEEP_PNG=" + work_ + "/x.png"};
+    std::vector<std::string> argv{"bash", tree + "/scripts/run"};
+    if (c.as_nobody) {
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    }
+    probe::process script(argv, how);
+    expect_status(script, 1);
+    const std::string output = script.output();
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    EXPECT_EQ(output.find("building in"), std::string::npos) << "it went on to build:\n" << output;
+    EXPECT_FALSE(std::filesystem::exists(work_ + "/build"));
+    if (c.as_nobody) {
+        EXPECT_EQ(output.find("apt-get was run"), std::string::npos) << "it tried apt-get without a way to root";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    on_debian, run_script_install,
+    testing::Values(install_case{"apt_get_fails", false, "could not install cmake: apt-get update failed"},
+                    install_case{"neither_root_nor_sudo", true,
+                                 "cannot install cmake: this is not root and there is no sudo"}),
+    [](const testing::TestParamInfo<install_case>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     without_apt, run_script_elsewhere,
