@@ -148,6 +148,21 @@ tracked_files() {
   mapfile -t tracked <<<"$list"
 }
 
+# Writes a tar archive of COMMIT, each path under PREFIX/, to standard output: the
+# same bytes whatever the builder's git settings, as line ends (core.autocrlf,
+# core.eol), modes (tar.umask) and attributes beyond the commit's own are
+# fixed to git's defaults.
+archive_commit() {
+  GIT_ATTR_NOSYSTEM=1 git -C "$top" -c core.autocrlf=false -c core.eol=lf -c tar.umask=0002 \
+    -c core.attributesFile=/dev/null archive --format=tar --prefix="$2/" "$1"
+}
+
+# True if the project is a git work tree of its own (not a tree exported from
+# one, which may lie inside another's).
+is_git_tree() {
+  [[ $(git -C "$top" rev-parse --show-toplevel 2>/dev/null) == "$top" ]]
+}
+
 # Runs a command with its output in LOG; shows the end of LOG if it fails.
 logged() {
   local log=$1
@@ -188,15 +203,44 @@ fetch_allegro_source() {
   say "$name matches its .dsc (sha256 $allegro_sha256)"
 }
 
+# Prints the versions of the tools that build for PLATFORM (windows or web):
+# its compilers, linkers and CMake, so that a library built with others is
+# built again.
+toolchain_versions() {
+  case $1 in
+    windows)
+      local tool
+      for tool in gcc-posix g++-posix ld windres; do
+        x86_64-w64-mingw32-$tool --version 2>&1 | head -n 1
+      done ;;
+    web)
+      emcc -v 2>&1 | grep -E '^(emcc|.*clang version)' || true
+      wasm-opt --version 2>&1 | head -n 1 ;;
+  esac
+  cmake --version | head -n 1
+}
+
+# Prints what a release was built with: the Debian packages of every compiler,
+# linker, packer and library that goes into its files, by version, and
+# Allegro's source tarball (see fetch_allegro_source).
+toolchain_report() {
+  echo "Built on $(. /etc/os-release && echo "$PRETTY_NAME") ($(dpkg --print-architecture)) with:"
+  dpkg-query -W -f='${Package} ${Version}\n' dpkg dpkg-dev debhelper g++ gcc cmake make binutils gzip zip tar \
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
+    emscripten clang lld llvm binaryen liballegro4-dev librsvg2-bin imagemagick 2>/dev/null | LC_ALL=C sort
+  echo "Allegro's sources: $(basename "$allegro_tarball") (sha256 $allegro_sha256)"
+}
+
 # Prints where the static Allegro for PLATFORM is kept: a directory named for
-# the checked tarball, this file and every FILE that goes into the build
-# (patches, port, toolchain, the script), so that a change to any of them
-# builds it again.
+# the checked tarball, this file, every FILE that goes into the build
+# (patches, port, toolchain file, the script) and the toolchain's versions, so
+# that a change to any of them builds it again.
 allegro_cache() {
   local platform=$1
   shift
   local key
-  key=$( (echo "$allegro_sha256"; cat "$top/scripts/lib.sh" "$@") | sha256sum | cut -c1-16)
+  key=$( (echo "$allegro_sha256"; cat "$top/scripts/lib.sh" "$@"; toolchain_versions "$platform") | sha256sum |
+    cut -c1-16)
   echo "$cache_dir/allegro-$platform-$key"
 }
 
@@ -219,13 +263,14 @@ build_static_allegro() {
     return 0
   fi
   say "building the static Allegro for $label in ${allegro#"$top"/}"
-  unpack_allegro "$allegro" "$patch_dir" "$overlay"
+  # A build that fails leaves nothing in the cache (its logs are shown as it fails).
+  unpack_allegro "$allegro" "$patch_dir" "$overlay" || { rm -rf "$allegro"; return 1; }
   logged "$allegro/configure.log" "${configure_command[@]}" -S "$allegro/src" -B "$allegro/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS="$c_flags -ffile-prefix-map=$allegro=allegro" -DCMAKE_INSTALL_PREFIX="$allegro/install" \
     -DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off -DWANT_EXAMPLES=off \
-    -DWANT_TOOLS=off -DWANT_TESTS=off -DWANT_DOCS=off "$@"
-  logged "$allegro/build.log" cmake --build "$allegro/build" --parallel "$(nproc)"
-  logged "$allegro/install.log" cmake --install "$allegro/build"
+    -DWANT_TOOLS=off -DWANT_TESTS=off -DWANT_DOCS=off "$@" &&
+    logged "$allegro/build.log" cmake --build "$allegro/build" --parallel "$(nproc)" &&
+    logged "$allegro/install.log" cmake --install "$allegro/build" || { rm -rf "$allegro"; return 1; }
   rm -rf "$allegro/src" "$allegro/build"
 }
 
@@ -233,17 +278,22 @@ build_static_allegro() {
 # given) over it and applies the patches in PATCH_DIR, in order.
 unpack_allegro() {
   local dir=$1 patch_dir=$2 overlay=${3:-} patch
-  rm -rf "$dir"
-  mkdir -p "$dir/src"
-  tar -xzf "$allegro_tarball" -C "$dir/src" --strip-components=1
+  # Each step checked: the caller runs this where set -e does not hold.
+  rm -rf "$dir" && mkdir -p "$dir/src" || return 1
+  tar -xzf "$allegro_tarball" -C "$dir/src" --strip-components=1 || { say "cannot unpack $allegro_tarball"; return 1; }
   if [[ -n $overlay ]]; then
     say "adding the files of ${overlay#"$top"/}"
-    cp -r "$overlay"/. "$dir/src/"
+    cp -r "$overlay"/. "$dir/src/" || return 1
   fi
   for patch in "$patch_dir"/*.patch; do
     say "applying $(basename "$patch")"
-    patch -d "$dir/src" -p1 --quiet <"$patch"
+    if ! patch -d "$dir/src" -p1 --quiet --batch <"$patch" >"$dir/patch.log" 2>&1; then
+      cat "$dir/patch.log" >&2
+      say "the patch $(basename "$patch") does not apply to $(basename "$allegro_tarball")"
+      return 1
+    fi
   done
+  rm -f "$dir/patch.log"
 }
 
 # Installs the browser client that the web tests and the benchmark drive
