@@ -7,17 +7,27 @@
 //   node web/serve.mjs DIR [--port N] [--without-isolation]
 //
 // --port 0 (the default is 8000) takes any free port. --without-isolation
-// leaves the headers out, to see what the page says then. Prints the page's
-// URL once it listens, and ends on Ctrl-C (or SIGTERM).
+// leaves the headers out, as a plain static host does. Prints the page's URL
+// once it listens, and ends on Ctrl-C (or SIGTERM).
+//
+// It serves the files below DIR and nothing else: no file that a symbolic
+// link leads to outside it, no dotfile, no directory listing. It answers only
+// requests that name this machine's loopback (localhost, 127.0.0.1, [::1]) as
+// their host, so that a page of another site cannot reach the folder by
+// pointing a name of its own at 127.0.0.1. A file that cannot be read is
+// answered with an error, never the end of the server.
 import {createServer} from 'node:http';
-import {createReadStream, statSync} from 'node:fs';
+import {createReadStream} from 'node:fs';
+import {open, realpath} from 'node:fs/promises';
 import {extname, join, resolve, sep} from 'node:path';
+import {pipeline} from 'node:stream';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
+  '.txt': 'text/plain; charset=utf-8',
   '.wasm': 'application/wasm',
   '.zip': 'application/zip',
   '.png': 'image/png',
@@ -44,22 +54,98 @@ function parse(args) {
   return options;
 }
 
-// The file that the request's path names below `root`, or null if it names none there.
-function file_for(root, url) {
+// True if the request's Host names this machine's loopback, with any port or none.
+function loopback_host(host) {
+  return typeof host === 'string' && /^(localhost|127\.0\.0\.1|\[::1\])(:\d+)?$/i.test(host);
+}
+
+// The path below the root that the request names, or null if it names none that is served:
+// one that does not decode, holds a NUL, or has a segment that is empty of meaning or hidden.
+function requested_path(url) {
   let path;
   try {
     path = decodeURIComponent(new URL(url, 'http://localhost').pathname);
   } catch {
     return null;
   }
-  const file = resolve(join(root, path.endsWith('/') ? path + 'index.html' : path));
-  if (file !== root && !file.startsWith(root + sep)) {
-    return null;  // outside the directory
-  }
-  try {
-    return statSync(file).isFile() ? file : null;
-  } catch {
+  if (path.includes('\0')) {
     return null;
+  }
+  const segments = path.split('/').filter((segment) => segment !== '');
+  if (segments.some((segment) => segment.startsWith('.'))) {
+    return null;  // dotfiles, and '..'
+  }
+  return path.endsWith('/') ? [...segments, 'index.html'].join('/') : segments.join('/');
+}
+
+// The status that a failure to open or read a file is answered with.
+function status_for(error) {
+  return {ENOENT: 404, ENOTDIR: 404, EISDIR: 404, ELOOP: 404, EACCES: 403, EPERM: 403}[error.code] || 500;
+}
+
+// Answers with `status` and a line of text, unless the answer has begun already.
+function answer(response, status) {
+  const texts = {403: 'forbidden', 404: 'not found', 405: 'method not allowed', 421: 'not this host',
+                 500: 'cannot read the file'};
+  if (response.headersSent) {
+    response.destroy();
+    return;
+  }
+  const headers = {'Content-Type': 'text/plain; charset=utf-8'};
+  if (status === 405) {
+    headers['Allow'] = 'GET, HEAD';
+  }
+  response.writeHead(status, headers).end(`${texts[status]}\n`);
+}
+
+// Serves one request for the file at `path` below `root` (its real path, `real_root`).
+async function serve(request, response, options, real_root) {
+  const path = requested_path(request.url);
+  if (path === null) {
+    answer(response, 404);
+    return;
+  }
+  let file;
+  try {
+    // Followed links must still lead inside the directory.
+    const real = await realpath(join(options.root, path));
+    if (!real.startsWith(real_root + sep)) {
+      answer(response, 404);
+      return;
+    }
+    file = await open(real, 'r');
+    const info = await file.stat();
+    if (!info.isFile()) {
+      await file.close();
+      answer(response, 404);
+      return;
+    }
+    const headers = {
+      'Content-Type': types[extname(real)] || 'application/octet-stream',
+      'Content-Length': info.size,
+      'Cache-Control': 'no-cache',
+      'X-Content-Type-Options': 'nosniff',
+    };
+    if (options.isolation) {
+      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
+    if (request.method === 'HEAD') {
+      await file.close();
+      response.writeHead(200, headers).end();
+      return;
+    }
+    // The stream owns the descriptor from here: pipeline closes it however the answer ends,
+    // an aborted download or a failed read included (the answer is then cut off).
+    const stream = createReadStream(null, {fd: file, autoClose: true});
+    file = null;
+    response.writeHead(200, headers);
+    pipeline(stream, response, () => {});
+  } catch (error) {
+    if (file) {
+      await file.close().catch(() => {});
+    }
+    answer(response, status_for(error));
   }
 }
 
@@ -70,31 +156,21 @@ try {
   console.error(`serve.mjs: ${error.message}\nusage: node web/serve.mjs DIR [--port N] [--without-isolation]`);
   process.exit(2);
 }
+let real_root;
+try {
+  real_root = await realpath(options.root);
+} catch (error) {
+  console.error(`serve.mjs: cannot serve ${options.root}: ${error.message}`);
+  process.exit(2);
+}
 
 const server = createServer((request, response) => {
-  if (request.method !== 'GET' && request.method !== 'HEAD') {
-    response.writeHead(405, {'Allow': 'GET, HEAD'}).end();
-    return;
-  }
-  const file = file_for(options.root, request.url);
-  if (!file) {
-    response.writeHead(404, {'Content-Type': 'text/plain; charset=utf-8'}).end('not found\n');
-    return;
-  }
-  const headers = {
-    'Content-Type': types[extname(file)] || 'application/octet-stream',
-    'Content-Length': statSync(file).size,
-    'Cache-Control': 'no-cache',
-  };
-  if (options.isolation) {
-    headers['Cross-Origin-Opener-Policy'] = 'same-origin';
-    headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
-  }
-  response.writeHead(200, headers);
-  if (request.method === 'HEAD') {
-    response.end();
+  if (!loopback_host(request.headers.host)) {
+    answer(response, 421);
+  } else if (request.method !== 'GET' && request.method !== 'HEAD') {
+    answer(response, 405);
   } else {
-    createReadStream(file).pipe(response);
+    serve(request, response, options, real_root).catch(() => answer(response, 500));
   }
 });
 

@@ -7,13 +7,14 @@ const path = require('node:path');
 
 const serve = path.join(__dirname, '..', '..', 'web', 'serve.mjs');
 
-// Starts the server; resolves to {url, stop} once it listens.
-function start_server(directory, {isolation = true} = {}) {
-  const args = [serve, directory, '--port', '0'];
+// Starts the server, run through the command `prefix` if one is given (to limit it, say);
+// resolves to {url, pid, stop} once it listens.
+function start_server(directory, {isolation = true, prefix = []} = {}) {
+  const args = [...prefix, process.execPath, serve, directory, '--port', '0'];
   if (!isolation) {
     args.push('--without-isolation');
   }
-  const server = spawn(process.execPath, args, {stdio: ['ignore', 'pipe', 'inherit']});
+  const server = spawn(args[0], args.slice(1), {stdio: ['ignore', 'pipe', 'inherit']});
   const stop = () => new Promise((resolve) => {
     if (server.exitCode !== null || server.signalCode !== null) {
       resolve();
@@ -33,7 +34,7 @@ function start_server(directory, {isolation = true} = {}) {
       const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(said);
       if (found) {
         clearTimeout(timer);
-        resolve({url: found[0], stop});
+        resolve({url: found[0], pid: server.pid, stop});
       }
     });
     server.once('exit', (code) => {
