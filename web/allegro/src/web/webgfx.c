@@ -69,6 +69,7 @@ GFX_DRIVER gfx_web_canvas =
 static unsigned char *screen_pixels = NULL;
 static volatile unsigned char *dirty_lines = NULL;
 static volatile int frames_shown = 0;
+static int canvas_shown = FALSE;   /* the page copies the screen onto its canvas */
 
 /* The line that the calling thread draws on, to be marked when it is done. */
 static _Thread_local int selected_line = -1;
@@ -144,12 +145,21 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    memset(screen_pixels, 0, w * h * 4);
    memset((void *)dirty_lines, 0, h);
 
+   /* Everything that can fail here is done before the page is given the screen. */
+   bmp = _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web_canvas, 32, w * 4);
+   if (!bmp) {
+      web_gfx_exit(NULL);
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return NULL;
+   }
+
    /* The canvas to draw on: [graphics] canvas = a CSS selector, by default the page's own. */
    configured = get_config_string(uconvert_ascii("graphics", tmp1), uconvert_ascii("canvas", tmp2), NULL);
    selector = uconvert(configured ? configured : empty_string, U_CURRENT, buf, U_UTF8, sizeof(buf));
 
    shown = _web_canvas_show(selector, screen_pixels, dirty_lines, &frames_shown, w, h);
    if (shown != 0) {
+      destroy_bitmap(bmp);
       web_gfx_exit(NULL);
       if (shown == -1)
          uszprintf(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("No canvas %s on the page"),
@@ -158,13 +168,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
          ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("The canvas cannot be drawn on"));
       return NULL;
    }
-
-   bmp = _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web_canvas, 32, w * 4);
-   if (!bmp) {
-      web_gfx_exit(NULL);
-      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
-      return NULL;
-   }
+   canvas_shown = TRUE;
 
    bmp->write_bank = web_write_line;
    bmp->vtable->unwrite_bank = web_unwrite_line;
@@ -185,12 +189,15 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 
 
 /* web_gfx_exit:
- *  Shows what is still to be shown and lets go of the screen.
+ *  Shows what is still to be shown, stops the page's copying, whoever
+ *  calls, and lets go of the screen.
  */
 static void web_gfx_exit(BITMAP *bmp)
 {
-   if (bmp)
+   if (canvas_shown) {
       _web_canvas_hide();
+      canvas_shown = FALSE;
+   }
 
    _AL_FREE(screen_pixels);
    _AL_FREE((void *)dirty_lines);

@@ -1,12 +1,15 @@
 /*
  *      Allegro 4 in a web browser: the keyboard driver.
  *
- *      Keys pressed anywhere on the page reach the library's key state on
- *      the page's own thread, as they happen, by the physical key (the DOM
- *      `code'), with the character it types. The browser repeats held keys
- *      itself. Keys that would scroll the page or move the focus away do
- *      only their work here; every other key, and any key with Ctrl, Alt or
- *      Meta held, keeps its meaning to the browser as well.
+ *      Keys pressed on the page reach the library's key state on the page's
+ *      own thread, as they happen, by the physical key (the DOM `code'),
+ *      with the character it types; so do the keys of the page's own, any
+ *      element marked `data-allegro-key', pressed by pointer, touch or its
+ *      own activation (see webpage.js). The browser repeats held keys
+ *      itself. Keys typed into the page's controls and dialogs stay theirs.
+ *      Keys that would scroll the page do only their work here; every other
+ *      key (Tab among them, which moves the focus), and any key with Ctrl,
+ *      Alt or Meta held, keeps its meaning to the browser as well.
  *
  *      By the combsweep authors. See the LICENSE file of combsweep.
  */
@@ -14,7 +17,6 @@
 
 #include <stdlib.h>
 #include <string.h>
-#include <emscripten/html5.h>
 
 #include "allegro.h"
 #include "allegro/internal/aintern.h"
@@ -48,11 +50,11 @@ KEYBOARD_DRIVER keyboard_web =
 static AL_CONST struct {
    AL_CONST char *code;
    int scancode;
-   int keeps_default;   /* FALSE for keys that would scroll or move the focus */
+   int keeps_default;   /* FALSE for keys that would scroll the page */
 } named_keys[] = {
    { "Escape", KEY_ESC, TRUE },            { "Backquote", KEY_TILDE, TRUE },
    { "Minus", KEY_MINUS, TRUE },           { "Equal", KEY_EQUALS, TRUE },
-   { "Backspace", KEY_BACKSPACE, FALSE },  { "Tab", KEY_TAB, FALSE },
+   { "Backspace", KEY_BACKSPACE, FALSE },  { "Tab", KEY_TAB, TRUE },
    { "BracketLeft", KEY_OPENBRACE, TRUE }, { "BracketRight", KEY_CLOSEBRACE, TRUE },
    { "Enter", KEY_ENTER, TRUE },           { "Semicolon", KEY_COLON, TRUE },
    { "Quote", KEY_QUOTE, TRUE },           { "Backslash", KEY_BACKSLASH, TRUE },
@@ -163,12 +165,9 @@ static int single_character(AL_CONST char *s)
  *  Ctrl with a letter as the letter's control code; 0 for keys that type
  *  nothing.
  */
-static int character_of(AL_CONST EmscriptenKeyboardEvent *event, int scancode)
+static int character_of(AL_CONST char *key, int modifiers, int scancode)
 {
-   AL_CONST char *key = event->key;
-   int c;
-
-   if ((event->ctrlKey) && (scancode >= KEY_A) && (scancode <= KEY_Z))
+   if ((modifiers & WEB_KEY_CTRL) && (scancode >= KEY_A) && (scancode <= KEY_Z))
       return 1 + scancode - KEY_A;
 
    switch (scancode) {
@@ -186,23 +185,23 @@ static int character_of(AL_CONST EmscriptenKeyboardEvent *event, int scancode)
 
 
 /* on_key:
- *  Runs on the page's thread for every key going down or up.
+ *  Runs on the page's thread for every key of the program's going down or
+ *  up; TRUE if the browser should not act on it as well.
  */
-static EM_BOOL on_key(int event_type, AL_CONST EmscriptenKeyboardEvent *event, void *unused)
+static int on_key(int down, AL_CONST char *code, AL_CONST char *key, int modifiers)
 {
    int keeps_default;
-   int scancode = scancode_of(event->code, &keeps_default);
+   int scancode = scancode_of(code, &keeps_default);
 
    if (!scancode)
       return FALSE;
 
-   if (event_type == EMSCRIPTEN_EVENT_KEYDOWN)
-      _handle_key_press(character_of(event, scancode), scancode);
-   else {
+   if (down)
+      _handle_key_press(character_of(key, modifiers, scancode), scancode);
+   else
       _handle_key_release(scancode);
-   }
 
-   return (!keeps_default) && (!event->ctrlKey) && (!event->altKey) && (!event->metaKey);
+   return (!keeps_default) && (!(modifiers & (WEB_KEY_CTRL | WEB_KEY_ALT | WEB_KEY_META)));
 }
 
 
@@ -210,7 +209,7 @@ static EM_BOOL on_key(int event_type, AL_CONST EmscriptenKeyboardEvent *event, v
 /* on_blur:
  *  The page lost the focus: no key it held is down any longer.
  */
-static EM_BOOL on_blur(int event_type, AL_CONST EmscriptenFocusEvent *event, void *unused)
+static void on_blur(void)
 {
    int scancode;
 
@@ -218,36 +217,18 @@ static EM_BOOL on_blur(int event_type, AL_CONST EmscriptenFocusEvent *event, voi
       if (key[scancode])
          _handle_key_release(scancode);
    }
-
-   return FALSE;
-}
-
-
-
-/* set_handlers:
- *  Puts the handlers on the page's window, or takes them off with NULL.
- */
-static void set_handlers(em_key_callback_func key_handler, em_focus_callback_func blur_handler)
-{
-   emscripten_set_keydown_callback_on_thread(EMSCRIPTEN_EVENT_TARGET_WINDOW, NULL, TRUE, key_handler,
-                                             EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
-   emscripten_set_keyup_callback_on_thread(EMSCRIPTEN_EVENT_TARGET_WINDOW, NULL, TRUE, key_handler,
-                                           EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
-   emscripten_set_blur_callback_on_thread(EMSCRIPTEN_EVENT_TARGET_WINDOW, NULL, TRUE, blur_handler,
-                                          EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
 }
 
 
 
 static int web_key_init(void)
 {
-   set_handlers(on_key, on_blur);
-   return 0;
+   return _web_keyboard_listen(on_key, on_blur);
 }
 
 
 
 static void web_key_exit(void)
 {
-   set_handlers(NULL, NULL);
+   _web_keyboard_listen(NULL, NULL);
 }

@@ -4,7 +4,9 @@
  *      The pointer's moves, buttons and wheel reach the library on the
  *      page's own thread, as they happen. Positions are screen pixels of the
  *      canvas, however the page scales it; moves off the canvas hold the
- *      pointer at its edge, within the range the program set.
+ *      pointer at its edge, within the range the program set. The wheel and
+ *      the right button over the canvas are the program's: the page neither
+ *      scrolls for them nor opens its context menu.
  *
  *      By the combsweep authors. See the LICENSE file of combsweep.
  */
@@ -46,6 +48,7 @@ MOUSE_DRIVER mouse_web =
 
 static int range_x1 = 0, range_y1 = 0, range_x2 = 639, range_y2 = 479;
 static int last_x = 0, last_y = 0;
+/* Added to on the page's thread, read and reset on the program's: atomically. */
 static int mickey_x = 0, mickey_y = 0;
 
 
@@ -65,8 +68,8 @@ static EM_BOOL on_mouse(int event_type, AL_CONST EmscriptenMouseEvent *event, vo
    int x, y;
    int inside = _web_canvas_point(event->clientX, event->clientY, &x, &y);
 
-   mickey_x += x - last_x;
-   mickey_y += y - last_y;
+   __atomic_fetch_add(&mickey_x, x - last_x, __ATOMIC_SEQ_CST);
+   __atomic_fetch_add(&mickey_y, y - last_y, __ATOMIC_SEQ_CST);
    last_x = x;
    last_y = y;
 
@@ -85,40 +88,31 @@ static EM_BOOL on_mouse(int event_type, AL_CONST EmscriptenMouseEvent *event, vo
 /* on_wheel:
  *  A notch away from the user turns the wheel up, as the library counts it.
  */
-static EM_BOOL on_wheel(int event_type, AL_CONST EmscriptenWheelEvent *event, void *unused)
+static void on_wheel(int notches)
 {
-   int x, y;
-
-   if (!_web_canvas_point(event->mouse.clientX, event->mouse.clientY, &x, &y))
-      return FALSE;
-
-   if (event->deltaY < 0)
-      _mouse_z++;
-   else if (event->deltaY > 0)
-      _mouse_z--;
+   _mouse_z += notches;
    _handle_mouse_input();
-
-   return TRUE;
 }
 
 
 
-static void set_handlers(em_mouse_callback_func mouse_handler, em_wheel_callback_func wheel_handler)
+static void set_handlers(em_mouse_callback_func mouse_handler)
 {
    AL_CONST char *window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
    pthread_t page = EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD;
 
-   emscripten_set_mousemove_callback_on_thread(window, NULL, TRUE, mouse_handler, page);
-   emscripten_set_mousedown_callback_on_thread(window, NULL, TRUE, mouse_handler, page);
-   emscripten_set_mouseup_callback_on_thread(window, NULL, TRUE, mouse_handler, page);
-   emscripten_set_wheel_callback_on_thread(window, NULL, TRUE, wheel_handler, page);
+   emscripten_set_mousemove_callback_on_thread(window, NULL, FALSE, mouse_handler, page);
+   emscripten_set_mousedown_callback_on_thread(window, NULL, FALSE, mouse_handler, page);
+   emscripten_set_mouseup_callback_on_thread(window, NULL, FALSE, mouse_handler, page);
 }
 
 
 
 static int web_mouse_init(void)
 {
-   set_handlers(on_mouse, on_wheel);
+   if (_web_mouse_listen(on_wheel) != 0)
+      return -1;
+   set_handlers(on_mouse);
    return 3;
 }
 
@@ -126,7 +120,8 @@ static int web_mouse_init(void)
 
 static void web_mouse_exit(void)
 {
-   set_handlers(NULL, NULL);
+   set_handlers(NULL);
+   _web_mouse_listen(NULL);
 }
 
 
@@ -135,7 +130,8 @@ static void web_mouse_position(int x, int y)
 {
    _mouse_x = clamp(x, range_x1, range_x2);
    _mouse_y = clamp(y, range_y1, range_y2);
-   mickey_x = mickey_y = 0;
+   __atomic_store_n(&mickey_x, 0, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&mickey_y, 0, __ATOMIC_SEQ_CST);
 }
 
 
@@ -153,7 +149,6 @@ static void web_mouse_set_range(int x1, int y1, int x2, int y2)
 
 static void web_mouse_get_mickeys(int *mickeyx, int *mickeyy)
 {
-   *mickeyx = mickey_x;
-   *mickeyy = mickey_y;
-   mickey_x = mickey_y = 0;
+   *mickeyx = __atomic_exchange_n(&mickey_x, 0, __ATOMIC_SEQ_CST);
+   *mickeyy = __atomic_exchange_n(&mickey_y, 0, __ATOMIC_SEQ_CST);
 }

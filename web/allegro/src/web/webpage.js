@@ -53,10 +53,19 @@ mergeInto(LibraryManager.library, {
 
     // One display frame: show what changed, count the frame, wake whoever waits for it.
     frame: function() {
+      webScreen.request = requestAnimationFrame(webScreen.frame);
       webScreen.copy();
       Atomics.add(HEAP32, webScreen.frames >> 2, 1);
       Atomics.notify(HEAP32, webScreen.frames >> 2);
-      webScreen.request = requestAnimationFrame(webScreen.frame);
+    },
+
+    // Stops the copying: from here on the page reads nothing of the program's memory.
+    stop: function() {
+      if (webScreen.request) {
+        cancelAnimationFrame(webScreen.request);
+      }
+      webScreen.request = 0;
+      webScreen.pixels = webScreen.dirty = webScreen.frames = 0;
     },
 
     // The canvas that `selector` names, or the page's own: Module.canvas, else #canvas.
@@ -80,28 +89,33 @@ mergeInto(LibraryManager.library, {
     if (!canvas || typeof canvas.getContext !== 'function') {
       return -1;
     }
-    var context = canvas.getContext('2d', {alpha: false});
-    if (!context) {
+    try {
+      var context = canvas.getContext('2d', {alpha: false});
+      if (!context) {
+        return -2;
+      }
+      canvas.width = width;
+      canvas.height = height;
+      // One canvas pixel per screen pixel; scaled by the page, never smoothed.
+      canvas.style.imageRendering = 'pixelated';
+      context.imageSmoothingEnabled = false;
+      webScreen.canvas = canvas;
+      webScreen.context = context;
+      webScreen.image = context.createImageData(width, height);
+      webScreen.out = new Uint32Array(webScreen.image.data.buffer);
+      webScreen.out.fill(0xFF000000);
+      context.putImageData(webScreen.image, 0, 0);
+      webScreen.pixels = pixels;
+      webScreen.dirty = dirty;
+      webScreen.frames = frames;
+      webScreen.width = width;
+      webScreen.height = height;
+      webScreen.request = requestAnimationFrame(webScreen.frame);
+      return 0;
+    } catch (e) {
+      webScreen.stop();
       return -2;
     }
-    canvas.width = width;
-    canvas.height = height;
-    // One canvas pixel per screen pixel; scaled by the page, never smoothed.
-    canvas.style.imageRendering = 'pixelated';
-    context.imageSmoothingEnabled = false;
-    webScreen.canvas = canvas;
-    webScreen.context = context;
-    webScreen.image = context.createImageData(width, height);
-    webScreen.out = new Uint32Array(webScreen.image.data.buffer);
-    webScreen.out.fill(0xFF000000);
-    context.putImageData(webScreen.image, 0, 0);
-    webScreen.pixels = pixels;
-    webScreen.dirty = dirty;
-    webScreen.frames = frames;
-    webScreen.width = width;
-    webScreen.height = height;
-    webScreen.request = requestAnimationFrame(webScreen.frame);
-    return 0;
   },
 
   _web_canvas_hide__deps: ['$webScreen'],
@@ -111,10 +125,12 @@ mergeInto(LibraryManager.library, {
     if (!webScreen.request) {
       return;
     }
-    cancelAnimationFrame(webScreen.request);
-    webScreen.request = 0;
-    webScreen.copy();  // the last lines drawn stay on the canvas
-    webScreen.pixels = webScreen.dirty = webScreen.frames = 0;
+    try {
+      webScreen.copy();  // the last lines drawn stay on the canvas
+    } catch (e) {
+      // The screen is let go of all the same.
+    }
+    webScreen.stop();
   },
 
   _web_canvas_point__deps: ['$webScreen'],
@@ -125,7 +141,7 @@ mergeInto(LibraryManager.library, {
     var inside = 0;
     var px = 0;
     var py = 0;
-    if (canvas) {
+    if (canvas) try {
       var box = canvas.getBoundingClientRect();
       if (box.width > 0 && box.height > 0) {
         px = Math.floor((clientX - box.left) * canvas.width / box.width);
@@ -134,6 +150,8 @@ mergeInto(LibraryManager.library, {
         px = Math.min(Math.max(px, 0), canvas.width - 1);
         py = Math.min(Math.max(py, 0), canvas.height - 1);
       }
+    } catch (e) {
+      inside = px = py = 0;
     }
     HEAP32[x >> 2] = px;
     HEAP32[y >> 2] = py;
@@ -141,31 +159,246 @@ mergeInto(LibraryManager.library, {
   },
 
   _web_message_open__proxy: 'sync',
-  _web_message_open__sig: 'vii',
+  _web_message_open__sig: 'iii',
   _web_message_open: function(text, done) {
-    // A modal box of the page's own, styled by the page through the class.
-    var box = document.createElement('dialog');
-    box.className = 'allegro-message';
-    var message = document.createElement('p');
-    message.style.whiteSpace = 'pre-wrap';
-    message.textContent = UTF8ToString(text);  // shown as text, never read as markup
-    var ok = document.createElement('button');
-    ok.type = 'button';
-    ok.textContent = 'OK';
-    ok.addEventListener('click', function() {
-      box.close();
-    });
-    box.appendChild(message);
-    box.appendChild(ok);
-    // Closed by its button, or by Escape: either way the program may go on.
-    box.addEventListener('close', function() {
-      box.remove();
+    var message_text = UTF8ToString(text);
+    var finish = function() {
       Atomics.store(HEAP32, done >> 2, 1);
       Atomics.notify(HEAP32, done >> 2);
-    });
-    document.body.appendChild(box);
-    box.showModal();
-    ok.focus();
+    };
+    try {
+      // A modal box of the page's own, styled by the page through the class.
+      var box = document.createElement('dialog');
+      box.className = 'allegro-message';
+      var message = document.createElement('p');
+      message.style.whiteSpace = 'pre-wrap';
+      message.textContent = message_text;  // shown as text, never read as markup
+      var ok = document.createElement('button');
+      ok.type = 'button';
+      ok.textContent = 'OK';
+      ok.addEventListener('click', function() {
+        box.close();
+      });
+      box.appendChild(message);
+      box.appendChild(ok);
+      // Closed by its button, or by Escape: either way the program may go on.
+      box.addEventListener('close', function() {
+        box.remove();
+        finish();
+      });
+      document.body.appendChild(box);
+      box.showModal();
+      ok.focus();
+      return 0;
+    } catch (e) {
+      if (box && box.parentNode) {
+        box.remove();
+      }
+    }
+    try {
+      alert(message_text);
+      finish();
+      return 1;
+    } catch (e) {
+      return -1;
+    }
+  },
+
+  // The keys of the program: those pressed on the page (unless they are its
+  // controls' or its dialogs'), and those of the page's own, the elements
+  // marked `data-allegro-key="CODE"', pressed by pointer, touch or their own
+  // activation (Enter or Space on a focused button, say). Both reach the
+  // keyboard driver's handler alike.
+  $webKeyboard__deps: ['malloc'],
+  $webKeyboard: {
+    on_key: 0,       // the driver's handler: (down, code, key, modifiers) -> TRUE to keep the key from the browser
+    on_blur: 0,
+    text: 0,         // 64 bytes of the program's memory: the code, then the key, as UTF-8
+    held: null,      // the key of the page's own held down: {element, code, since, up}
+    shortest: 100,   // ms that a key of the page's own is held at least, so that a busy program sees it
+
+    // Hands one key to the driver; true if the browser should do nothing more with it.
+    deliver: function(down, code, key, modifiers) {
+      var handler = webKeyboard.on_key;
+      if (!handler) {
+        return false;
+      }
+      stringToUTF8(code, webKeyboard.text, 32);
+      stringToUTF8(key, webKeyboard.text + 32, 32);
+      return {{{ makeDynCall('iiiii', 'handler') }}}(down, webKeyboard.text, webKeyboard.text + 32, modifiers) !== 0;
+    },
+
+    // True if a key event belongs to the page rather than to the program: typed into a
+    // control or a dialog, or Enter or Space on something that they activate.
+    pages: function(event) {
+      var target = event.target;
+      if (event.defaultPrevented || !(target instanceof Element) || target === document.body ||
+          target === document.documentElement || target === webScreen.canvas) {
+        return event.defaultPrevented;
+      }
+      if (target.closest('dialog') || target.isContentEditable || target.matches('input, textarea, select')) {
+        return true;
+      }
+      var activates = event.code === 'Enter' || event.code === 'NumpadEnter' || event.code === 'Space';
+      return activates && target.matches('button, a[href], summary, [role="button"]');
+    },
+
+    key: function(event) {
+      if (webKeyboard.pages(event)) {
+        return;
+      }
+      // WEB_KEY_CTRL, WEB_KEY_ALT and WEB_KEY_META of aintweb.h.
+      var modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0);
+      if (webKeyboard.deliver(event.type === 'keydown' ? 1 : 0, event.code, event.key, modifiers)) {
+        event.preventDefault();
+      }
+    },
+
+    blur: function(event) {
+      // Only the window's own: an element losing the focus to another keeps the keys down.
+      var handler = webKeyboard.on_blur;
+      if (event.target === window && handler) {
+        {{{ makeDynCall('v', 'handler') }}}();
+      }
+    },
+
+    // A key of the page's own goes down, unless one is held already.
+    press: function(element) {
+      if (webKeyboard.held) {
+        return false;
+      }
+      var code = element.getAttribute('data-allegro-key');
+      webKeyboard.held = {element: element, code: code, since: performance.now(), up: false};
+      element.classList.add('allegro-key-down');
+      webKeyboard.deliver(1, code, code, 0);
+      return true;
+    },
+
+    // ... and up, once it has been held long enough.
+    release: function() {
+      var held = webKeyboard.held;
+      if (!held || held.up) {
+        return;
+      }
+      held.up = true;
+      setTimeout(function() {
+        webKeyboard.held = null;
+        held.element.classList.remove('allegro-key-down');
+        webKeyboard.deliver(0, held.code, held.code, 0);
+      }, Math.max(0, webKeyboard.shortest - (performance.now() - held.since)));
+    },
+
+    pointerdown: function(event) {
+      var element = event.target instanceof Element && event.target.closest('[data-allegro-key]');
+      if (element && event.button === 0 && !element.disabled && webKeyboard.press(element)) {
+        try {
+          element.setPointerCapture(event.pointerId);
+        } catch (e) {
+          // Released on pointerup wherever it happens, all the same.
+        }
+      }
+    },
+
+    pointerup: function(event) {
+      webKeyboard.release();
+    },
+
+    click: function(event) {
+      // Activated without a pointer (Enter or Space, or assistive technology): down, then up.
+      var element = event.target instanceof Element && event.target.closest('[data-allegro-key]');
+      if (element && event.detail === 0 && !element.disabled && webKeyboard.press(element)) {
+        webKeyboard.release();
+      }
+    },
+
+    listen: function(on) {
+      var method = on ? 'addEventListener' : 'removeEventListener';
+      window[method]('keydown', webKeyboard.key);
+      window[method]('keyup', webKeyboard.key);
+      window[method]('blur', webKeyboard.blur);
+      document[method]('pointerdown', webKeyboard.pointerdown);
+      document[method]('pointerup', webKeyboard.pointerup);
+      document[method]('pointercancel', webKeyboard.pointerup);
+      document[method]('click', webKeyboard.click);
+    },
+  },
+
+  _web_keyboard_listen__deps: ['$webKeyboard', '$webScreen'],
+  _web_keyboard_listen__proxy: 'sync',
+  _web_keyboard_listen__sig: 'iii',
+  _web_keyboard_listen: function(on_key, on_blur) {
+    try {
+      if (webKeyboard.on_key) {
+        webKeyboard.listen(false);
+      }
+      webKeyboard.on_key = on_key;
+      webKeyboard.on_blur = on_blur;
+      if (!on_key) {
+        return 0;
+      }
+      if (!webKeyboard.text) {
+        webKeyboard.text = _malloc(64);
+      }
+      webKeyboard.listen(true);
+      return 0;
+    } catch (e) {
+      webKeyboard.on_key = webKeyboard.on_blur = 0;
+      return -1;
+    }
+  },
+
+  // The wheel and the context menu over the canvas, which are the program's.
+  $webWheel__deps: ['$webScreen'],
+  $webWheel: {
+    on_wheel: 0,     // the driver's handler: (notches)
+
+    over_canvas: function(event) {
+      var canvas = webScreen.canvas;
+      if (!canvas) {
+        return false;
+      }
+      var box = canvas.getBoundingClientRect();
+      return event.clientX >= box.left && event.clientX < box.right && event.clientY >= box.top &&
+             event.clientY < box.bottom;
+    },
+
+    wheel: function(event) {
+      var handler = webWheel.on_wheel;
+      if (!handler || !webWheel.over_canvas(event)) {
+        return;
+      }
+      event.preventDefault();  // the page does not scroll (the listener is not passive)
+      if (event.deltaY !== 0) {
+        {{{ makeDynCall('vi', 'handler') }}}(event.deltaY < 0 ? 1 : -1);
+      }
+    },
+
+    contextmenu: function(event) {
+      if (webWheel.on_wheel && event.target === webScreen.canvas) {
+        event.preventDefault();  // the right button is the program's
+      }
+    },
+  },
+
+  _web_mouse_listen__deps: ['$webWheel'],
+  _web_mouse_listen__proxy: 'sync',
+  _web_mouse_listen__sig: 'ii',
+  _web_mouse_listen: function(on_wheel) {
+    try {
+      if (webWheel.on_wheel) {
+        window.removeEventListener('wheel', webWheel.wheel, {passive: false});
+        window.removeEventListener('contextmenu', webWheel.contextmenu);
+      }
+      webWheel.on_wheel = on_wheel;
+      if (on_wheel) {
+        window.addEventListener('wheel', webWheel.wheel, {passive: false});
+        window.addEventListener('contextmenu', webWheel.contextmenu);
+      }
+      return 0;
+    } catch (e) {
+      webWheel.on_wheel = 0;
+      return -1;
+    }
   },
 
   // Emscripten 3.1.6 runs a program's exit handlers (atexit) on the page's
@@ -211,6 +444,10 @@ mergeInto(LibraryManager.library, {
   _web_set_title__proxy: 'sync',
   _web_set_title__sig: 'vi',
   _web_set_title: function(title) {
-    document.title = UTF8ToString(title);
+    try {
+      document.title = UTF8ToString(title);
+    } catch (e) {
+      // The page keeps its title.
+    }
   },
 });

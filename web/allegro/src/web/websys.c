@@ -13,6 +13,7 @@
 
 #include <sched.h>
 #include <math.h>
+#include <stdio.h>
 #include <emscripten/html5.h>
 #include <emscripten/threading.h>
 
@@ -139,14 +140,20 @@ static int web_sys_set_close_button_callback(void (*proc)(void))
 
 /* web_sys_message:
  *  Shows the message in a modal box on the page and waits until the user
- *  has pressed its OK button, as xmessage does on X11.
+ *  has pressed its OK button, as xmessage does on X11. Where the page
+ *  cannot show its box, the browser's own alert has shown the text; where
+ *  it cannot show that either, the text goes to the console.
  */
 static void web_sys_message(AL_CONST char *msg)
 {
-   char text[ALLEGRO_MESSAGE_SIZE];
+   char buf[ALLEGRO_MESSAGE_SIZE];
+   AL_CONST char *text = uconvert(msg, U_CURRENT, buf, U_UTF8, sizeof(buf));
    volatile int done = 0;
 
-   _web_message_open(uconvert(msg, U_CURRENT, text, U_UTF8, sizeof(text)), &done);
+   if (_web_message_open(text, &done) < 0) {
+      fputs(text, stderr);
+      return;
+   }
 
    while (!__atomic_load_n(&done, __ATOMIC_SEQ_CST))
       emscripten_futex_wait((void *)&done, 0, INFINITY);

@@ -22,7 +22,8 @@ AL_ARRAY(_DRIVER_INFO, _web_mouse_driver_list);
 AL_ARRAY(_DRIVER_INFO, _web_timer_driver_list);
 
 /* The page's side of the port, in webpage.js; each runs on the page's own
- * thread, the caller waiting for it.
+ * thread, the caller waiting for it. None of them throws: what fails there
+ * is answered as a failure.
  */
 
 /* Shows the screen, `w' x `h' 32-bit pixels at `pixels', on the canvas that
@@ -45,9 +46,34 @@ extern int _web_canvas_point(int client_x, int client_y, int *x, int *y);
 
 /* Opens a modal message box with `text' and an OK button on the page, and
  * returns at once; `*done' becomes 1, and is notified as a futex, when the
- * user has pressed OK.
+ * user has pressed OK. 0 if the box is open; 1 if the page could show the
+ * text only in the browser's own alert, which is closed by now; -1 if it
+ * could not show it at all.
  */
-extern void _web_message_open(AL_CONST char *text, volatile int *done);
+extern int _web_message_open(AL_CONST char *text, volatile int *done);
+
+/* The modifiers held with a key, as _web_keyboard_listen hands them over. */
+#define WEB_KEY_CTRL    1
+#define WEB_KEY_ALT     2
+#define WEB_KEY_META    4
+
+/* Listens for the keys of the program: those pressed on the page, unless
+ * into one of its controls or dialogs, and those of the page's own (the
+ * elements marked `data-allegro-key="CODE"'). `on_key' gets each going down
+ * (`down' 1) or up (0) with its DOM code, its DOM key and the modifiers
+ * held, on the page's thread, and answers TRUE if the browser should not act
+ * on it as well; `on_blur' runs when the page loses the focus. NULL for both
+ * stops listening. 0 on success, -1 if the page could not listen.
+ */
+extern int _web_keyboard_listen(int (*on_key)(int down, AL_CONST char *code, AL_CONST char *key, int modifiers),
+                                void (*on_blur)(void));
+
+/* Listens for the wheel over the canvas: `on_wheel' gets -1 for a notch
+ * towards the user, 1 for one away, on the page's thread, and the page does
+ * not scroll for it. The context menu does not open over the canvas while
+ * it listens. NULL stops listening. 0 on success, -1 if it could not listen.
+ */
+extern int _web_mouse_listen(void (*on_wheel)(int notches));
 
 /* Hands over the library's shut-down handler (allegro_exit), to be run on
  * this thread when the program ends, or NULL once it has run; see webpage.js.
