@@ -1,5 +1,6 @@
-// What a test reads off the page of combsweep and does on it: the status
-// line, the canvas's pixels, Escape, and the workers the program runs on.
+// What a test reads off the page of combsweep and does on it, in any engine:
+// the status line, the canvas's pixels, Escape, and the workers the program
+// runs on. `tab` is a tab as tests/web/engines.cjs describes it.
 'use strict';
 
 const {execFileSync} = require('node:child_process');
@@ -7,38 +8,77 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Polls `fn(...args)` in the page until it is truthy; its value. A poll that fails (the page
+// going away as it reloads, say) is tried again; after the bound, the wait fails, with the
+// last poll's failure if it failed.
+async function wait_for(tab, what, bound_ms, fn, ...args) {
+  const deadline = Date.now() + bound_ms;
+  for (;;) {
+    let failure = '';
+    try {
+      const value = await tab.evaluate(fn, ...args);
+      if (value) {
+        return value;
+      }
+    } catch (error) {
+      failure = ` (the last poll failed: ${error.message})`;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`${what}: not within ${bound_ms} ms${failure}`);
+    }
+    await pause(20);
+  }
+}
+
+// The status line's text.
+function status_of(tab) {
+  return tab.evaluate(() => document.getElementById('status').textContent);
+}
+
 // Waits until the status line matches `pattern`; its text.
-async function wait_for_status(page, pattern, bound_ms) {
-  await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
-                             {timeout: bound_ms, polling: 20}, pattern.source);
-  return page.$eval('#status', (status) => status.textContent);
+function wait_for_status(tab, pattern, bound_ms) {
+  return wait_for(tab, `a status that matches ${pattern}`, bound_ms, (source) => {
+    const text = document.getElementById('status').textContent;
+    return new RegExp(source).test(text) ? text : '';
+  }, pattern.source);
 }
 
-// Waits until the last row of the canvas shows, then two display frames more, by which
-// the program, which draws a row in microseconds, has had all of it shown.
-async function wait_for_last_row(page, bound_ms) {
-  await page.waitForFunction(() => {
-    const canvas = document.getElementById('canvas');
-    const row = canvas.getContext('2d').getImageData(0, canvas.height - 1, canvas.width, 1).data;
-    return row.some((byte, i) => i % 4 !== 3 && byte !== 0);
-  }, {timeout: bound_ms, polling: 'raf'});
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+// True once canvas row `y` shows something other than black.
+function row_shows(y) {
+  const canvas = document.getElementById('canvas');
+  if (canvas.height <= y) {
+    return false;
+  }
+  const row = canvas.getContext('2d').getImageData(0, y, canvas.width, 1).data;
+  return row.some((byte, i) => i % 4 !== 3 && byte !== 0);
 }
 
-// The canvas as raw pixel values 0xRRGGBB, little-endian 32-bit words.
-async function read_canvas(page) {
-  const words = await page.evaluate(() => {
+// Waits until row `y` of the canvas shows (the last row by default), then two display frames
+// more, by which the program, which draws a row in microseconds, has had all of it shown.
+async function wait_for_row(tab, bound_ms, y = 479) {
+  await wait_for(tab, `row ${y} of the canvas`, bound_ms, row_shows, y);
+  await tab.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(1)))));
+}
+
+// The canvas as raw pixel values 0xRRGGBB, little-endian 32-bit words, and its size.
+async function read_canvas(tab) {
+  const read = await tab.evaluate(() => {
     const canvas = document.getElementById('canvas');
     const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const values = new Array(rgba.length / 4);
-    for (let i = 0; i < values.length; ++i) {
-      values[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
+    let text = '';
+    for (let i = 0; i < rgba.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
     }
-    return {width: canvas.width, height: canvas.height, values};
+    return {width: canvas.width, height: canvas.height, rgba: btoa(text)};
   });
-  const raw = Buffer.alloc(words.values.length * 4);
-  words.values.forEach((value, i) => raw.writeUInt32LE(value, 4 * i));
-  return {width: words.width, height: words.height, raw};
+  const rgba = Buffer.from(read.rgba, 'base64');
+  const raw = Buffer.alloc(rgba.length);
+  for (let i = 0; i < rgba.length; i += 4) {
+    raw.writeUInt32LE((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2], i);
+  }
+  return {width: read.width, height: read.height, raw};
 }
 
 // Checks the canvas's pixels against the closed form with the probe's own tool
@@ -58,25 +98,39 @@ function check_picture(mode, raw) {
 }
 
 // Presses Escape on the page and holds it until the page says the program ended; the status.
-async function end_with_escape(page, bound_ms) {
-  await page.keyboard.down('Escape');
+async function end_with_escape(tab, bound_ms) {
+  await tab.key('Escape', true);
   try {
-    return await wait_for_status(page, /combsweep ended with status/, bound_ms);
+    return await wait_for_status(tab, /combsweep ended with status/, bound_ms);
   } finally {
-    await page.keyboard.up('Escape');
+    await tab.key('Escape', false);
   }
 }
 
+// The workers of the page that still run: those it made and did not end (as the page's first
+// script counts them), and, where the driver sees them, those the browser still runs.
+async function workers_running(tab) {
+  const alive = await tab.evaluate(() => window.combsweep_test.workers_alive);
+  return tab.workers ? Math.max(alive, tab.workers()) : alive;
+}
+
 // Waits until no worker of the page runs any longer; false if some still do after the bound.
-async function workers_gone(page, bound_ms) {
+async function workers_gone(tab, bound_ms) {
   const deadline = Date.now() + bound_ms;
-  while (page.workers().length > 0) {
+  while ((await workers_running(tab)) > 0) {
     if (Date.now() > deadline) {
       return false;
     }
-    await new Promise((done) => setTimeout(done, 20));
+    await pause(20);
   }
   return true;
 }
 
-module.exports = {wait_for_status, wait_for_last_row, read_canvas, check_picture, end_with_escape, workers_gone};
+// The problems that the page's first script noted in this tab: console errors, uncaught
+// exceptions, unhandled rejections.
+function page_problems(tab) {
+  return tab.evaluate(() => (window.combsweep_test ? window.combsweep_test.problems : []));
+}
+
+module.exports = {pause, wait_for, status_of, wait_for_status, wait_for_row, read_canvas, check_picture,
+                  end_with_escape, workers_running, workers_gone, page_problems};

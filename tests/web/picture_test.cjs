@@ -7,15 +7,17 @@ const assert = require('node:assert/strict');
 const page_of = require('./page.cjs');
 const {run_test} = require('./run.cjs');
 
-run_test('the canvas holds the exact picture, and Escape ends it with status 0', async ({url, browser}) => {
-  const page = await browser.open(url);
-  await page_of.wait_for_last_row(page, 60000);
-  const canvas = await page_of.read_canvas(page);
+run_test('the canvas holds the exact picture, and Escape ends it with status 0', async (test) => {
+  const {url} = await test.serve();
+  const tab = await test.open(test.browser, url);
+  await page_of.wait_for_row(tab, 60000);
+  const canvas = await page_of.read_canvas(tab);
   assert.equal(canvas.width, 640);
   assert.equal(canvas.height, 480);
   const exact = page_of.check_picture('exact', canvas.raw);
   assert.ok(exact.passed, exact.report);
+  assert.ok(await page_of.workers_running(tab) > 0, 'the program runs on no worker');
 
-  assert.equal(await page_of.end_with_escape(page, 30000), 'combsweep ended with status 0');
-  assert.ok(await page_of.workers_gone(page, 10000), 'workers of the program still run after its end');
+  assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
+  assert.ok(await page_of.workers_gone(tab, 10000), 'workers of the program still run after its end');
 });

@@ -1,35 +1,116 @@
-// One browser test from start to end: its own server and browser, the test's
-// body, then the check that no page had a console error or an uncaught
-// exception, and both ended whatever happened. A failure ends the process
-// with 1, for CTest.
+// One browser test in one engine, from start to end: the engine is named on the
+// command line (--engine chromium, firefox or webkit); a test that needs what
+// that engine's driver cannot do is skipped, saying why (status 77, which
+// CTest reports as skipped). Otherwise the test's body runs with a browser of
+// its own and servers of its own, then comes the check that no page had a
+// console error or an uncaught exception, and everything is ended whatever
+// happened, within a bound. A failure ends the process with 1, for CTest.
 'use strict';
 
 const assert = require('node:assert/strict');
-const {launch_browser} = require('./browser.cjs');
+const {engines} = require('./engines.cjs');
+const page_of = require('./page.cjs');
 const {start_server} = require('./server.cjs');
+const {make_site} = require('./site.cjs');
 
 const web_dir = process.env.COMBSWEEP_WEB_DIR;
+const skipped = 77;
 
-// Runs `body({url, browser})` against a server of the browser build; `server` options as start_server's.
-function run_test(name, body, server_options = {}) {
+// The engine named on the command line, chromium if none is.
+function engine_name() {
+  const at = process.argv.indexOf('--engine');
+  return at > 0 && process.argv[at + 1] ? process.argv[at + 1] : 'chromium';
+}
+
+// Runs `body(context)` in the engine, unless it lacks one of `needs` (names of capabilities in
+// engines.cjs). The context has:
+//   engine, can             the engine's name and capabilities
+//   serve({isolation, python, before, from})   a copy of the build (`from`, by default the one
+//                           the tests run) with the first script `before`, served by web/serve.mjs
+//                           with or without the isolation headers, or by Python's http.server;
+//                           resolves to {url, site}
+//   browser                 the engine's browser, launched with `launch` options
+//   launch(options)         another browser of the engine, ended with the test
+//   open(browser, url)      a tab, whose page problems are checked at the end
+//   visit(tab, url)         the tab taken to another page, the problems of the one it leaves kept
+function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {}) {
+  const engine = engine_name();
+  const table = engines[engine];
+  if (!table) {
+    console.error(`FAILED: ${name}: no engine '${engine}'`);
+    process.exitCode = 1;
+    return;
+  }
+  const lacking = needs.filter((need) => table.can[need] !== true);
+  if (lacking.length) {
+    console.log(`skipped: ${name}, in ${engine}: ${lacking.map((need) => table.can[need]).join('; ')}`);
+    process.exitCode = skipped;
+    return;
+  }
+
+  const endings = [];  // what to end, last first
+  const tabs = [];
+  const problems = [];  // of pages left
+  const context = {
+    engine,
+    can: table.can,
+    async serve({isolation = true, python = false, before, from = web_dir} = {}) {
+      const site = make_site(from, before);
+      endings.push(site.remove);
+      const server = await start_server(site.dir, {isolation, python});
+      endings.push(server.stop);
+      return {url: server.url, site: site.dir};
+    },
+    async launch(options) {
+      const browser = await table.launch(options);
+      endings.push(() => browser.close());
+      context.browsers.push(browser);
+      return browser;
+    },
+    async open(browser, url) {
+      const tab = await browser.open(url);
+      tabs.push(tab);
+      return tab;
+    },
+    async visit(tab, url) {
+      problems.push(...await page_of.page_problems(tab));
+      await tab.goto(url);
+    },
+    browsers: [],
+  };
+
+  const watchdog = setTimeout(() => {
+    console.error(`FAILED: ${name}, in ${engine}: not done within ${bound_ms / 1000} s`);
+    end_all().finally(() => process.exit(1));
+  }, bound_ms);
+
+  async function end_all() {
+    while (endings.length) {
+      try {
+        await endings.pop()();
+      } catch (error) {
+        console.error(`while ending the test: ${error.message}`);
+      }
+    }
+  }
+
   (async () => {
     assert.ok(web_dir, 'COMBSWEEP_WEB_DIR names no browser build');
-    const server = await start_server(web_dir, server_options);
-    let browser;
     try {
-      browser = await launch_browser();
-      await body({url: server.url, browser});
-      assert.deepEqual(browser.problems, [], 'the page had console errors or uncaught exceptions');
-    } finally {
-      if (browser) {
-        await browser.close();
+      context.browser = await context.launch(launch);
+      await body(context);
+      problems.push(...context.browsers.flatMap((browser) => browser.problems));
+      for (const tab of tabs) {
+        problems.push(...await page_of.page_problems(tab).catch(() => []));
       }
-      await server.stop();
+      assert.deepEqual([...new Set(problems)], [], 'the page had console errors or uncaught exceptions');
+    } finally {
+      await end_all();
     }
-  })().then(() => console.log(`passed: ${name}`), (error) => {
-    console.error(`FAILED: ${name}\n${error.stack || error}`);
+  })().then(() => console.log(`passed: ${name}, in ${engine}`), (error) => {
+    console.error(`FAILED: ${name}, in ${engine}\n${error.stack || error}`);
     process.exitCode = 1;
-  });
+  }).finally(() => clearTimeout(watchdog));
 }
 
 module.exports = {run_test, web_dir};

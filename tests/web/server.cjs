@@ -1,5 +1,6 @@
-// A private web server for one test: web/serve.mjs on a free port of
-// 127.0.0.1, serving the browser build, with or without the isolation headers.
+// A private web server for one test, on a free port of 127.0.0.1: web/serve.mjs
+// (with or without the isolation headers), or Python's http.server, which is
+// what a user without our server has and sends no such headers.
 'use strict';
 
 const {spawn} = require('node:child_process');
@@ -7,14 +8,15 @@ const path = require('node:path');
 
 const serve = path.join(__dirname, '..', '..', 'web', 'serve.mjs');
 
-// Starts the server, run through the command `prefix` if one is given (to limit it, say);
-// resolves to {url, pid, stop} once it listens.
-function start_server(directory, {isolation = true, prefix = []} = {}) {
-  const args = [...prefix, process.execPath, serve, directory, '--port', '0'];
-  if (!isolation) {
-    args.push('--without-isolation');
-  }
-  const server = spawn(args[0], args.slice(1), {stdio: ['ignore', 'pipe', 'inherit']});
+// Starts a server of `directory`: `python` for Python's http.server, else web/serve.mjs,
+// `isolation` telling whether it sends the headers, run through the command `prefix` if one
+// is given (to limit it, say). Resolves to {url, pid, stop} once it listens.
+function start_server(directory, {isolation = true, python = false, prefix = []} = {}) {
+  const command = python ? ['/usr/bin/python3', '-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory',
+                            directory, '0']
+                         : [process.execPath, serve, directory, '--port', '0', ...(isolation ? [] : ['--without-isolation'])];
+  const args = [...prefix, ...command];
+  const server = spawn(args[0], args.slice(1), {stdio: ['ignore', 'pipe', python ? 'ignore' : 'inherit']});
   const stop = () => new Promise((resolve) => {
     if (server.exitCode !== null || server.signalCode !== null) {
       resolve();

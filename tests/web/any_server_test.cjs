@@ -1,0 +1,73 @@
+// The release's web zip, unpacked and served by Python's http.server, which
+// sends no isolation headers (as a plain static host does): the page isolates
+// itself with its own service worker, reloading once, and then runs the exact
+// sweep, which Escape ends with status 0; a second visit in the same browser
+// is isolated from its first load on. Served with the headers, as scripts/run
+// --web does, the page registers no service worker at all.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const page_of = require('./page.cjs');
+const {run_test, web_dir} = require('./run.cjs');
+
+// Runs the sweep in `tab` to its end: the exact picture, Escape, status 0, every worker gone.
+async function sweep_to_the_end(tab, what) {
+  await page_of.wait_for_row(tab, 60000);
+  const exact = page_of.check_picture('exact', (await page_of.read_canvas(tab)).raw);
+  assert.ok(exact.passed, `${what}: ${exact.report}`);
+  assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0', what);
+  assert.ok(await page_of.workers_gone(tab, 10000), `${what}: workers of the program still run after its end`);
+}
+
+// What the page knows of its isolation: isolated, under a service worker, how often loaded.
+function isolation(tab) {
+  return tab.evaluate(async () => ({
+    isolated: window.crossOriginIsolated,
+    controlled: navigator.serviceWorker ? navigator.serviceWorker.controller !== null : false,
+    registrations: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0,
+    loads: window.combsweep_test.loads,
+  }));
+}
+
+run_test('served without the isolation headers, the page isolates itself, reloading once', async (test) => {
+  const zips = fs.readdirSync(web_dir).filter((name) => /^combsweep-.*-web\.zip$/.test(name));
+  assert.equal(zips.length, 1, `one web zip in ${web_dir}: ${zips}`);
+  const unpacked = fs.mkdtempSync(path.join(os.tmpdir(), 'combsweep-zip.'));
+  try {
+    execFileSync('/usr/bin/python3', ['-m', 'zipfile', '-e', path.join(web_dir, zips[0]), unpacked]);
+    const plain = await test.serve({python: true, from: unpacked});
+
+    const first = await test.open(test.browser, plain.url);
+    await page_of.wait_for_status(first, /^Running combsweep/, 30000);
+    assert.deepEqual(await isolation(first), {isolated: true, controlled: true, registrations: 1, loads: 2},
+                     'the first visit: isolated by its service worker after exactly one reload');
+    await sweep_to_the_end(first, 'the first visit');
+
+    // A new tab where the driver can bring it to the front; else the same tab, taken there again.
+    let second = first;
+    let loads = 3;
+    if (test.can.hide_tab === true) {
+      second = await test.open(test.browser, plain.url);
+      loads = 1;
+    } else {
+      await test.visit(first, plain.url);
+    }
+    await page_of.wait_for_status(second, /^Running combsweep/, 30000);
+    assert.deepEqual(await isolation(second), {isolated: true, controlled: true, registrations: 1, loads},
+                     'a second visit: isolated from its first load, without a reload');
+    await sweep_to_the_end(second, 'a second visit');
+  } finally {
+    fs.rmSync(unpacked, {recursive: true, force: true});
+  }
+
+  const headers = await test.serve({isolation: true});
+  const tab = await test.open(await test.launch(), headers.url);
+  await page_of.wait_for_status(tab, /^Running combsweep/, 30000);
+  assert.deepEqual(await isolation(tab), {isolated: true, controlled: false, registrations: 0, loads: 1},
+                   'served with the headers: isolated, and no service worker registered');
+  await sweep_to_the_end(tab, 'served with the headers');
+});

@@ -1,0 +1,52 @@
+// The browser engines that the web tests run in, and what each one's driver can
+// do beyond what every tab has. Every tab has:
+//
+//   evaluate(fn, ...args)   runs fn in the page, resolves to its (awaited) result
+//   key(name, down)         Escape, Tab, Enter or Space, going down or up
+//   press_at(x, y, {kind, button})   a mouse button or a touch at a point of the viewport
+//   wheel_at(x, y, delta_y) the wheel turned over a point
+//   accept_alert(bound_ms)  the text of the alert the page shows, which is then accepted
+//   reload(), goto(url), close()
+//
+// and every browser has open(url) -> tab, problems (those its driver saw) and close().
+// A capability that an engine lacks is a sentence saying why, which names the case that
+// is skipped for it.
+'use strict';
+
+const puppeteer_engine = require('./puppeteer_engine.cjs');
+const webkit_engine = require('./webkit_engine.cjs');
+
+const engines = {
+  chromium: {
+    launch: (options) => puppeteer_engine.launch('chromium', options),
+    can: {
+      hide_tab: true,          // tab.front() brings a tab to the front, hiding the one that was there
+      phone: true,             // tab.set_viewport({width, height, deviceScaleFactor, isMobile, hasTouch})
+      host_names: true,        // launch({hosts}) resolves those names to 127.0.0.1
+      page_workers: true,      // tab.workers(): the page's workers as the browser sees them
+      all_workers: true,       // browser.dedicated_workers(): every page's
+    },
+  },
+  firefox: {
+    launch: (options) => puppeteer_engine.launch('firefox', options),
+    can: {
+      hide_tab: true,
+      phone: true,             // viewport and pixel ratio; WebDriver BiDi has no touch emulation, but taps
+      host_names: true,        // network.dns.localDomains
+      page_workers: true,
+      all_workers: 'puppeteer sees the workers of the page it drives only',
+    },
+  },
+  webkit: {
+    launch: (options) => webkit_engine.launch({...options, shared_memory: true}),
+    can: {
+      hide_tab: 'its WebDriver opens a new tab behind the one showing and cannot bring a tab to the front',
+      phone: 'WebDriver classic sets no device pixel ratio and no touch screen',
+      host_names: 'WebKitGTK has no host-name mapping of its own',
+      page_workers: 'WebDriver classic does not see workers',
+      all_workers: 'WebDriver classic does not see workers',
+    },
+  },
+};
+
+module.exports = {engines};
