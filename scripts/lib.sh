@@ -297,7 +297,7 @@ unpack_allegro() {
 }
 
 # Installs the browser client that the web tests and the benchmark drive
-# chromium with (puppeteer-core, from tests/web/package-lock.json) into
+# Chromium and Firefox with (puppeteer-core, from tests/web/package-lock.json) into
 # $build_dir/web-test, unless the same is there already; prints its node_modules.
 ensure_web_client() {
   local client=$build_dir/web-test

@@ -67,7 +67,10 @@ async function launch(engine, {hosts = [], prefs = {}} = {}) {
     return {
       page,
       evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-      key: (name, down) => (down ? page.keyboard.down(name) : page.keyboard.up(name)),
+      key: (name, down) => {
+        const key = name === 'Space' ? ' ' : name;  // the name Firefox's driver knows it by too
+        return down ? page.keyboard.down(key) : page.keyboard.up(key);
+      },
       press_at: async (x, y, {kind = 'mouse', button = 0} = {}) => {
         if (kind === 'touch') {
           await page.touchscreen.tap(x, y);

@@ -62,9 +62,11 @@ class session {
                 {type: 'pause', duration: 50}, {type: 'pointerUp', button}]}]});
   }
 
-  // Turns the wheel by `delta_y` over (x, y) of the viewport.
+  // Turns the wheel by `delta_y` over (x, y) of the viewport. Each turn is a wheel of its own:
+  // WebKit's driver turns a wheel it has turned before no more.
   wheel_at(x, y, delta_y) {
-    return this.command('POST', '/actions', {actions: [{type: 'wheel', id: 'wheel',
+    this.wheels = (this.wheels || 0) + 1;
+    return this.command('POST', '/actions', {actions: [{type: 'wheel', id: `wheel ${this.wheels}`,
       actions: [{type: 'scroll', x: Math.round(x), y: Math.round(y), deltaX: 0, deltaY: delta_y}]}]});
   }
 

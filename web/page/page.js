@@ -178,6 +178,13 @@
 
   fit_canvas();
   window.addEventListener('resize', fit_canvas);
+  // Left, the program was ended (see the keyboard driver); shown again from the browser's
+  // back-and-forward cache, the page starts a new one.
+  window.addEventListener('pageshow', (event) => {
+    if (event.persisted) {
+      location.reload();
+    }
+  });
 
   const blocked = unsupported.find((row) => row.before && row.holds());
   if (blocked) {

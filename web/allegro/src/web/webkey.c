@@ -9,7 +9,9 @@
  *      itself. Keys typed into the page's controls and dialogs stay theirs.
  *      Keys that would scroll the page do only their work here; every other
  *      key (Tab among them, which moves the focus), and any key with Ctrl,
- *      Alt or Meta held, keeps its meaning to the browser as well.
+ *      Alt or Meta held, keeps its meaning to the browser as well. Leaving
+ *      the page holds Escape down for good: a program is ended as the user
+ *      would end it, where the browser would leave its busy loop running.
  *
  *      By the combsweep authors. See the LICENSE file of combsweep.
  */

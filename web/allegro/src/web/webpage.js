@@ -311,11 +311,19 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // The page is left (a reload, another address): the program is ended as Escape ends it,
+    // the key held down for good. Browsers stop a page's workers as it goes, but WebKit does
+    // not stop one that is busy, as the program's loop is, and would leave it running.
+    leave: function(event) {
+      webKeyboard.deliver(1, 'Escape', 'Escape', 0);
+    },
+
     listen: function(on) {
       var method = on ? 'addEventListener' : 'removeEventListener';
       window[method]('keydown', webKeyboard.key);
       window[method]('keyup', webKeyboard.key);
       window[method]('blur', webKeyboard.blur);
+      window[method]('pagehide', webKeyboard.leave);
       document[method]('pointerdown', webKeyboard.pointerdown);
       document[method]('pointerup', webKeyboard.pointerup);
       document[method]('pointercancel', webKeyboard.pointerup);

@@ -1,0 +1,46 @@
+// Leaving the page mid-sweep. A reload runs a new sweep, exact, and Escape
+// ends it with status 0, with no error in the console of either; taken to
+// another address, the old page leaves nothing of the program running: no
+// thread of the browser stays busy (the program's loop keeps a core busy while
+// it runs), and where the driver sees the browser's workers, none is left.
+'use strict';
+
+const assert = require('node:assert/strict');
+const page_of = require('./page.cjs');
+const {run_test} = require('./run.cjs');
+const {busy_threads} = require('./threads.cjs');
+
+// Waits until no thread of the browser keeps a core busy; those still busy after the bound.
+async function until_none_busy(browser, bound_ms) {
+  const deadline = Date.now() + bound_ms;
+  for (;;) {
+    const busy = await busy_threads(browser.pid, {window_ms: 500});
+    if (!busy.length || Date.now() > deadline) {
+      return busy;
+    }
+  }
+}
+
+run_test('a reload mid-sweep runs a new exact sweep, and leaving the page leaves nothing running', async (test) => {
+  const {url} = await test.serve();
+  const tab = await test.open(test.browser, url);
+  await page_of.wait_for_row(tab, 60000, 100);
+  assert.ok((await busy_threads(test.browser.pid)).length > 0, 'no thread of the browser is busy mid-sweep');
+  await tab.reload();
+  assert.equal(await tab.evaluate(() => window.combsweep_test.loads), 2, 'the page was not reloaded');
+  await page_of.wait_for_row(tab, 60000);
+  const exact = page_of.check_picture('exact', (await page_of.read_canvas(tab)).raw);
+  assert.ok(exact.passed, `the sweep after the reload: ${exact.report}`);
+  assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
+  console.log('ok: a reload mid-sweep runs a new exact sweep');
+
+  await test.visit(tab, url);
+  await page_of.wait_for_row(tab, 60000, 100);
+  await test.visit(tab, 'about:blank');
+  const busy = await until_none_busy(test.browser, 10000);
+  assert.deepEqual(busy, [], 'threads of the browser still busy after the page was left');
+  if (test.can.all_workers === true) {
+    assert.equal(test.browser.dedicated_workers(), 0, 'workers still run after the page was left');
+  }
+  console.log('ok: the page left mid-sweep leaves nothing running');
+});

@@ -1,0 +1,90 @@
+// The threads of a browser, seen from the machine's process table: every
+// thread of the browser's process and of all it started, with the CPU time
+// each has used. A thread that keeps a core busy is what the program's
+// polling loop is, and what no other thread of the program should be.
+'use strict';
+
+const fs = require('node:fs');
+
+const ticks_per_second = 100;  // the kernel's clock ticks (USER_HZ), in which /proc counts CPU time
+
+// The processes of the machine by parent: pid -> [child pids].
+function children_by_parent() {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) {
+      continue;
+    }
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) {
+        children.set(parent, []);
+      }
+      children.get(parent).push(Number(name));
+    } catch {
+      // ended as we looked
+    }
+  }
+  return children;
+}
+
+// `pid` and every process it started, and they started, and so on.
+function process_tree(pid) {
+  const children = children_by_parent();
+  const tree = [];
+  const walk = (p) => {
+    tree.push(p);
+    for (const child of children.get(p) || []) {
+      walk(child);
+    }
+  };
+  walk(pid);
+  return tree;
+}
+
+// Every thread of the tree under `pid`: {id, name, cpu_s} with its CPU time so far.
+function threads_of(pid) {
+  const threads = [];
+  for (const process of process_tree(pid)) {
+    let tasks = [];
+    try {
+      tasks = fs.readdirSync(`/proc/${process}/task`);
+    } catch {
+      continue;
+    }
+    for (const task of tasks) {
+      try {
+        const stat = fs.readFileSync(`/proc/${process}/task/${task}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+        threads.push({id: `${process}/${task}`, name, cpu_s: (Number(fields[11]) + Number(fields[12])) / ticks_per_second});
+      } catch {
+        // ended as we looked
+      }
+    }
+  }
+  return threads;
+}
+
+// The threads under `pid` that used more than `share` of a core over the next `window_ms`:
+// [{name, share}], busiest first.
+async function busy_threads(pid, {window_ms = 1000, share = 0.5} = {}) {
+  const before = new Map(threads_of(pid).map((thread) => [thread.id, thread.cpu_s]));
+  const started = Date.now();
+  await new Promise((done) => setTimeout(done, window_ms));
+  const seconds = (Date.now() - started) / 1000;
+  return threads_of(pid)
+    .filter((thread) => before.has(thread.id))
+    .map((thread) => ({name: thread.name, share: (thread.cpu_s - before.get(thread.id)) / seconds}))
+    .filter((thread) => thread.share > share)
+    .sort((a, b) => b.share - a.share);
+}
+
+// The CPU time that all the threads under `pid` have used so far, in seconds.
+function cpu_seconds(pid) {
+  return threads_of(pid).reduce((sum, thread) => sum + thread.cpu_s, 0);
+}
+
+module.exports = {busy_threads, cpu_seconds, process_tree};
