@@ -97,12 +97,13 @@ process::process(const std::vector<std::string>& argv, const launch& how) : grou
         if (how.new_session) {
             setsid();
         }
-        if (how.silent) {
-            const int null_fd = open("/dev/null", O_WRONLY);
-            if (null_fd != -1) {
-                dup2(null_fd, STDOUT_FILENO);
-                dup2(null_fd, STDERR_FILENO);
-                close(null_fd);
+        if (how.silent || !how.output_file.empty()) {
+            const int out_fd = how.silent ? open("/dev/null", O_WRONLY)
+                                          : open(how.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out_fd != -1) {
+                dup2(out_fd, STDOUT_FILENO);
+                dup2(out_fd, STDERR_FILENO);
+                close(out_fd);
             }
         }
         if (how.capture_output) {

@@ -21,6 +21,7 @@ struct launch {
     bool capture_output = false;           // keep its standard output for output()
     bool capture_errors = false;           // keep its standard error there too
     bool silent = false;                   // send its standard output and error to /dev/null
+    std::string output_file;               // or to this file, made anew, when not empty
     bool new_session = false;              // in a session (and process group) of its own
     std::vector<std::string> environment;  // more NAME=VALUE settings
 };

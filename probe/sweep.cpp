@@ -20,6 +20,7 @@ sweep_outcome run_sweep(const sweep_request& request) {
     launch how;
     how.display = request.display;
     how.environment = request.environment;
+    how.output_file = request.output_file;
     process child(request.command, how);
     // Either the window appears or the program ends without one (it could not open it).
     std::optional<Window> window;

@@ -23,6 +23,7 @@ struct sweep_request {
     clock::duration bound = std::chrono::seconds(60);  // for the window, the last row and the end, each
     bool set_focus = true;                             // false: Escape goes wherever the window manager put the focus
     std::string keyboard_display;  // where Escape is typed, if not on `display` (a compositor's seat)
+    std::string output_file;       // where the program's standard output and error go, if not to ours
     // Called once the window is up, before the last row is awaited (to cover it, or hold the program up).
     std::function<void(Display*, Window, pid_t program)> while_drawing;
 };

@@ -1,14 +1,20 @@
 // The Windows build (combsweep.exe, made by scripts/build-windows) under Wine
 // in a private X server: the exact picture, Escape ending it with status 0 in
 // every run, a refused window reported in the library's message box with
-// status 255, and the rows still whole under CPU contention.
+// status 255, each update of the window copying only what was drawn since the
+// last, and the rows still whole under CPU contention.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 
 #include "process.h"
 #include "sweep.h"
@@ -121,6 +127,55 @@ TEST_F(windows_build, a_refused_window_is_reported_in_a_message_box_with_the_lib
     expect_exit_status(program.wait_for_exit(60s), 255);
     const std::string output = program.output();
     EXPECT_NE(output.find("MSGBOX_OnInit L\"Overlays not supported\""), std::string::npos) << output;
+}
+
+// The rows that the window updater copied to the screen in all, from Wine's trace of each
+// Blt onto the primary surface: "ddraw_surface2_Blt ... src_rect (left,top)-(right,bottom)".
+long rows_copied(const std::string& trace, long& updates) {
+    long rows = 0;
+    updates = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const auto blt = line.find("ddraw_surface2_Blt ");
+        const auto at = line.find("src_rect (", blt == std::string::npos ? 0 : blt);
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        if (blt != std::string::npos && at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "src_rect (%d,%d)-(%d,%d)", &left, &top, &right, &bottom) == 4) {
+            rows += bottom - top;
+            ++updates;
+        }
+    }
+    return rows;
+}
+
+TEST_F(windows_build, each_update_of_the_window_copies_only_the_lines_drawn_since_the_last) {
+    // windows/patches/02: without it the windowed screen's dirty lines are never cleared, so
+    // each update copies every line drawn so far, a few hundred on the average. Wine traces
+    // each copy into a file (a pipe that no one read while the sweep ran would hold it up).
+    char pattern[] = "/tmp/combsweep-ddraw-trace.XXXXXX";
+    const int fd = mkstemp(pattern);
+    ASSERT_NE(fd, -1);
+    close(fd);
+    const std::unique_ptr<const char, void (*)(const char*)> removed(pattern, [](const char* path) { unlink(path); });
+    auto request = wine_run();
+    request.environment = prefix_.environment("-all,trace+ddraw");
+    request.output_file = pattern;
+    const auto outcome = probe::run_sweep(request);
+    ASSERT_TRUE(outcome.window_found);
+    EXPECT_TRUE(outcome.finished) << "the last row was not shown";
+    expect_exit_status(outcome.status, 0);
+    std::ifstream file(pattern);
+    const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    long updates = 0;
+    const long rows = rows_copied(trace, updates);
+    ASSERT_GT(updates, 0) << "Wine traced no update of the window";
+    // Each putpixel on the screen updates the line it drew on: one line, or two where a comb
+    // ends a line and the next begins.
+    EXPECT_LT(rows, 2 * updates) << updates << " updates copied " << rows << " rows";
+    std::printf("%ld updates of the window copied %ld rows\n", updates, rows);
 }
 
 TEST_F(windows_build, under_cpu_contention_every_row_still_holds_one_comb_and_escape_ends_it) {
