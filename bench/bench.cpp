@@ -1,4 +1,4 @@
-// combsweep-bench [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE SERVER RUNNER] [--plots DIR]
+// combsweep-bench [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE BARE_SITE RUNNER] [--plots DIR]
 //                 COMBSWEEP BARE_WINDOW RUNS
 //
 // Runs combsweep and the bare X11 window, its floor, alternately RUNS times
@@ -11,10 +11,11 @@
 // With --windows, also the Windows build EXE and its own floor, the bare Win32
 // window BARE_EXE, under Wine (the loader WINE64, in the Wine prefix PREFIX,
 // made there as the tests make theirs). With --web, also the browser build in
-// SITE, served by SERVER (web/serve.mjs) and run in headless Chromium by
-// RUNNER (bench/web_run.cjs), which reads the rows from inside the page.
-// With --plots, writes the data of the plots into DIR (see plot_data.h), with
-// one run more of combsweep, held up for 140 ms at row 100, for its catch-up.
+// SITE and its floor, the bare page in BARE_SITE, in each browser engine
+// (Chromium, Firefox, WebKit), run by RUNNER (bench/web_run.cjs), which reads
+// the rows from inside the page. With --plots, writes the data of the plots
+// into DIR (see plot_data.h), with one run more of combsweep, held up for
+// 140 ms at row 100, for its catch-up.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,28 +41,13 @@ using namespace std::chrono_literals;
 struct subject {
     std::string label;
     std::function<bench::run_result()> measure;
-    bool sweeps = true;  // draws the whole sweep, rather than its first row (a floor)
+    bool sweeps = true;       // draws the whole sweep, rather than its first row (a floor)
+    bool in_browser = false;  // a page in a browser engine, plotted beside the other engines
 };
-
-// The web server of the browser build, on a free port of 127.0.0.1; its URL once it listens.
-std::string start_web_server(probe::process& server) {
-    std::string url;
-    probe::poll_until(probe::clock::now() + 30s, [&] {
-        const std::string said = server.output();
-        const auto at = said.find("http://127.0.0.1:");
-        const auto end = at == std::string::npos ? at : said.find('/', at + 17);
-        url = end == std::string::npos ? "" : said.substr(at, end - at + 1);
-        return !url.empty() || server.wait_for_exit(probe::clock::duration::zero());
-    });
-    if (url.empty()) {
-        throw std::runtime_error("the web server did not start");
-    }
-    return url;
-}
 
 int usage(const char* name) {
     std::fprintf(stderr,
-                 "usage: %s [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE SERVER RUNNER] [--plots DIR] "
+                 "usage: %s [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE BARE_SITE RUNNER] [--plots DIR] "
                  "COMBSWEEP BARE_WINDOW RUNS\n",
                  name);
     return 2;
@@ -138,16 +124,20 @@ int main(int argc, char** argv) {
                                       prefix->environment(), "bare-window", false));
         }
 
-        std::unique_ptr<probe::process> web_server;
         if (!web.empty()) {
-            probe::launch how;
-            how.capture_output = true;
-            web_server =
-                std::make_unique<probe::process>(std::vector<std::string>{"node", web[1], web[0], "--port", "0"}, how);
-            const std::string url = start_web_server(*web_server);
-            const std::string runner = web[2];
-            subjects.push_back(
-                {"combsweep in Chromium", [runner, url] { return bench::measure_web(runner, url); }, true});
+            // Each engine beside its own floor, both served and driven alike.
+            const struct {
+                const char* id;
+                const char* name;
+            } engines[] = {{"chromium", "Chromium"}, {"firefox", "Firefox"}, {"webkit", "WebKit"}};
+            for (const auto& engine : engines) {
+                const bench::web_subject sweep{web[2], engine.id, web[0], true};
+                const bench::web_subject floor{web[2], engine.id, web[1], false};
+                subjects.push_back({std::string("combsweep in ") + engine.name,
+                                    [sweep] { return bench::measure_web(sweep); }, true, true});
+                subjects.push_back({std::string("bare page in ") + engine.name + " (floor)",
+                                    [floor] { return bench::measure_web(floor); }, false, true});
+            }
         }
 
         std::vector<std::string> labels(subjects.size());
@@ -156,6 +146,7 @@ int main(int argc, char** argv) {
         std::vector<bench::plotted> plotted(subjects.size());
         for (std::size_t i = 0; i < subjects.size(); ++i) {
             plotted[i].label = subjects[i].label;
+            plotted[i].in_browser = subjects[i].in_browser;
         }
         for (long run = 1; run <= runs; ++run) {
             std::fprintf(stderr, "run %ld of %ld:", run, runs);

@@ -32,11 +32,17 @@ std::ofstream open(const std::string& path) {
 
 void write_plot_data(const std::string& directory, const std::vector<plotted>& programs, const run_result& held_up) {
     // One block each, headed by the program's name, two blank lines apart, as gnuplot's `index` wants them.
-    auto pace = open(directory + "/pace.dat");
+    auto native_pace = open(directory + "/pace.dat");
+    auto engines_pace = open(directory + "/engines.dat");
     auto jitter = open(directory + "/jitter.dat");
+    int native = 0;
+    int engines = 0;
     for (const auto& program : programs) {
-        if (&program != &programs.front()) {
+        std::ofstream& pace = program.in_browser ? engines_pace : native_pace;
+        if ((program.in_browser ? engines++ : native++) > 0) {
             pace << "\n\n";
+        }
+        if (&program != &programs.front()) {
             jitter << "\n\n";
         }
         // How late each row showed, the median row counting as on time: the timer's own start
@@ -67,7 +73,8 @@ void write_plot_data(const std::string& directory, const std::vector<plotted>& p
                    << 100.0 * static_cast<double>(count) / static_cast<double>(program.all_jitter.size()) << '\n';
         }
     }
-    open(directory + "/programs.gp") << "programs = " << programs.size() << "\n";
+    open(directory + "/programs.gp") << "programs = " << programs.size() << "\nnative = " << native
+                                     << "\nengines = " << engines << "\n";
 
     auto catch_up = open(directory + "/catch-up.dat");
     catch_up << "# row, when it showed and when it was due, in seconds after row 1\n";
@@ -77,7 +84,7 @@ void write_plot_data(const std::string& directory, const std::vector<plotted>& p
                      << '\n';
         }
     }
-    if (!pace || !jitter || !catch_up) {
+    if (!native_pace || !engines_pace || !jitter || !catch_up) {
         throw std::runtime_error("cannot write the plots' data in " + directory);
     }
 }

@@ -1,19 +1,26 @@
 # The benchmark's plots, from the data that combsweep-bench --plots wrote into
-# `data`, as SVG files in `out`: the rows' lateness, their jitter and a held-up
-# sweep's catch-up.
+# `data`, as SVG files in `out`: the rows' lateness (of the native programs,
+# and of the browser engines, if they were measured), their jitter and a
+# held-up sweep's catch-up.
 #
 #   gnuplot -e "data='DIR'; out='docs'" bench/plots.gp
 set terminal svg size 800,420 dynamic font "sans,12" background rgb "white"
 set grid lc rgb "#dddddd"
 set key top left box opaque
-load data.'/programs.gp'  # how many programs pace.dat and jitter.dat have a block for
+load data.'/programs.gp'  # how many programs pace.dat, engines.dat and jitter.dat have a block for
 
 set output out.'/pace.svg'
 set title "When each row showed against when the timer made it due (first run of each)"
 set xlabel "row"
 set ylabel "ms late (the median row on time)"
 set xrange [1:479]
-plot for [i=0:programs-1] data.'/pace.dat' index i using 1:2 with lines lw 1.5 title columnheader(2)
+plot for [i=0:native-1] data.'/pace.dat' index i using 1:2 with lines lw 1.5 title columnheader(2)
+
+if (engines > 0) {
+  set output out.'/engines.svg'
+  set title "The browser build in each engine: when each row showed against when it was due (first run)"
+  plot for [i=0:engines-1] data.'/engines.dat' index i using 1:2 with lines lw 1.5 title columnheader(2)
+}
 
 set output out.'/jitter.svg'
 set title "How far the rows showed from the pace's line (every row of every run; the few beyond 30 ms left out)"

@@ -1,6 +1,7 @@
 // What one measured run of a program comes to, and the ways of measuring one:
 // a program with a window on an X display (combsweep, the Windows build under
-// Wine, the bare windows), and the browser build in headless Chromium.
+// Wine, the bare windows), and a page in a browser engine (the browser build,
+// the bare page).
 #pragma once
 
 #include <map>
@@ -32,10 +33,18 @@ struct x11_subject {
 // each row visible, Escape to process end, CPU share and peak memory. Throws on failure.
 run_result measure_x11(const x11_subject& who, const std::string& display_name);
 
-// One run of the browser build served at `url`, by the harness `runner` (bench/web_run.cjs,
-// with Node): from navigation to each row visible, Escape to the status shown, memory
-// and download. Throws on failure.
-run_result measure_web(const std::string& runner, const std::string& url);
+// A page to measure in a browser engine.
+struct web_subject {
+    std::string runner;  // bench/web_run.cjs, run with Node
+    std::string engine;  // chromium, firefox or webkit
+    std::string site;    // the directory served: the browser build, or the floor page
+    bool sweeps;         // draws rows 1 to 479, rather than row 1 alone
+};
+
+// One run of the page in its engine, by the runner: from navigation to each row visible,
+// Escape to the status shown, the browser's CPU while it runs, memory and download.
+// Throws on failure.
+run_result measure_web(const web_subject& what);
 
 // Adds the pace of the rows that `result` holds to its figures: row 1 and row 479, the
 // interval between them, the least-squares pace and the jitter about it, which it keeps.

@@ -52,7 +52,7 @@ void print_table(long runs, const std::vector<std::string>& labels, const std::v
         {"jitter p95", "row jitter, p95", "ms", 1e3, 1},
         {"jitter max", "row jitter, max", "ms", 1e3, 1},
         {"escape to end", "Escape → process end (the browser: status shown)", "ms", 1e3, 1},
-        {"cpu", "CPU while running (% of one core)", "%", 1, 0},
+        {"cpu", "CPU while running (% of one core; a browser: all its processes, the 2 s after row 1)", "%", 1, 0},
         {"rss", "peak resident memory", "MiB", 1, 1},
         {"wasm heap", "WebAssembly heap", "MiB", 1, 1},
         {"js heap", "JavaScript heap in use", "MiB", 1, 1},

@@ -1,15 +1,24 @@
-// node bench/web_run.cjs URL
+// node bench/web_run.cjs ENGINE SITE sweep|floor
 //
-// One run of the browser build for the benchmark, measured from inside the
-// page by this harness, never by the program: a reader on the page looks at
-// the canvas once every display frame, right after the program's frame has
-// been drawn, and notes when each row first shows (ms since navigation).
-// Then Escape, and how long until the page says the program ended. Prints
-// one figure a line ("name value"), the rows' times on the line "rows".
+// One run of a page in a browser engine (chromium, firefox or webkit, as the
+// web tests launch them) for the benchmark: the browser build of combsweep in
+// SITE (a sweep), or the floor page (a floor, which shows row 1 alone). It is
+// served by web/serve.mjs with the isolation headers, and measured from
+// inside the page by this harness, never by the program: a reader, the page's
+// first script, looks at the canvas once every display frame, right after the
+// program's frame has been drawn, and notes when each row first shows (ms
+// since navigation). The browser's CPU time (all its processes) is read from
+// the machine's process table over the 2 s after row 1 showed. Then Escape,
+// and how long until the page says the program ended. Prints one figure a line
+// ("name value"), the rows' times on the line "rows".
 'use strict';
 
-// The web tests' own way of starting Debian's chromium, with a fresh profile.
-const {launch_browser} = require('../tests/web/browser.cjs');
+const {engines} = require('../tests/web/engines.cjs');
+const {start_server} = require('../tests/web/server.cjs');
+const {make_site} = require('../tests/web/site.cjs');
+const {cpu_now, cpu_since} = require('../tests/web/threads.cjs');
+
+const cpu_window_ms = 2000;
 
 // Runs in the page before its scripts: the reader, and the times of Escape and of the end.
 function install_reader() {
@@ -52,31 +61,64 @@ function install_reader() {
   });
 }
 
-async function main(url) {
-  const browser = await launch_browser();
-  try {
-    const page = await browser.open(url, install_reader);
-    await page.waitForFunction(() => window.combsweep_bench.seen.length >= 479, {timeout: 60000, polling: 50});
-    await page.keyboard.down('Escape');
-    await page.waitForFunction(() => window.combsweep_bench.ended > 0, {timeout: 60000, polling: 5});
-    await page.keyboard.up('Escape');
-    const figures = await page.evaluate(() => window.combsweep_bench);
-    const metrics = await page.metrics();
-    const wasm_heap = await page.evaluate(() => window.Module.wasmMemory.buffer.byteLength);
-    // The page and everything it fetched (its scripts, the module, the workers' script), as sent.
-    const download = await page.evaluate(() => performance.getEntriesByType('navigation')
-      .concat(performance.getEntriesByType('resource')).reduce((sum, entry) => sum + entry.encodedBodySize, 0));
-    console.log(`rows ${figures.seen.map((t) => t.toFixed(3)).join(' ')}`);
-    console.log(`escape_to_status ${(figures.ended - figures.escape).toFixed(3)}`);
-    console.log(`wasm_heap ${wasm_heap}`);
-    console.log(`js_heap ${metrics.JSHeapUsedSize}`);
-    console.log(`download ${download}`);
-  } finally {
-    await browser.close();
+// Polls `fn` in the page every 5 ms until it is truthy; throws after the bound.
+async function until(tab, what, bound_ms, fn) {
+  const deadline = Date.now() + bound_ms;
+  while (!(await tab.evaluate(fn))) {
+    if (Date.now() > deadline) {
+      throw new Error(`${what} not within ${bound_ms} ms`);
+    }
+    await new Promise((done) => setTimeout(done, 5));
   }
 }
 
-main(process.argv[2]).catch((error) => {
+async function main(engine, from, kind) {
+  if (!engines[engine] || !from || (kind !== 'sweep' && kind !== 'floor')) {
+    throw new Error('usage: node bench/web_run.cjs chromium|firefox|webkit SITE sweep|floor');
+  }
+  const site = make_site(from, install_reader);
+  const server = await start_server(site.dir);
+  const browser = await engines[engine].launch();
+  try {
+    const tab = await browser.open(server.url);
+    await until(tab, 'row 1', 60000, () => window.combsweep_bench.seen.length >= 1);
+    const cpu_from = cpu_now(browser.pid);
+    await new Promise((done) => setTimeout(done, cpu_window_ms));
+    const cpu = cpu_since(cpu_from);
+    if (kind === 'sweep') {
+      await until(tab, 'row 479', 60000, () => window.combsweep_bench.seen.length >= 479);
+    }
+    await tab.key('Escape', true);
+    await until(tab, 'the end', 60000, () => window.combsweep_bench.ended > 0);
+    await tab.key('Escape', false);
+    const figures = await tab.evaluate(() => ({
+      bench: window.combsweep_bench,
+      wasm_heap: window.Module.wasmMemory ? window.Module.wasmMemory.buffer.byteLength : 0,
+      js_heap: performance.memory ? performance.memory.usedJSHeapSize : 0,
+      // The page and everything it fetched (its scripts, the module, the workers' script), as sent.
+      download: performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+        .reduce((sum, entry) => sum + (entry.encodedBodySize || 0), 0),
+    }));
+    console.log(`rows ${figures.bench.seen.map((t) => t.toFixed(3)).join(' ')}`);
+    console.log(`escape_to_status ${(figures.bench.ended - figures.bench.escape).toFixed(3)}`);
+    console.log(`cpu ${(cpu * 100).toFixed(1)}`);
+    if (figures.wasm_heap) {
+      console.log(`wasm_heap ${figures.wasm_heap}`);
+    }
+    if (figures.js_heap) {
+      console.log(`js_heap ${figures.js_heap}`);  // Chromium alone tells
+    }
+    if (figures.download) {
+      console.log(`download ${figures.download}`);
+    }
+  } finally {
+    await browser.close();
+    await server.stop();
+    site.remove();
+  }
+}
+
+main(...process.argv.slice(2)).catch((error) => {
   console.error(`web_run.cjs: ${error.message}`);
   process.exitCode = 1;
 });

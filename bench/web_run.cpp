@@ -1,6 +1,6 @@
-// Measuring the browser build: one run of bench/web_run.cjs, which drives
-// headless Chromium and reads the figures from inside the page, read back
-// from what it prints.
+// Measuring a page in a browser engine: one run of bench/web_run.cjs, which
+// drives the engine as the web tests do and reads the figures from inside the
+// page, read back from what it prints.
 #include <sys/wait.h>
 
 #include <sstream>
@@ -12,10 +12,10 @@
 
 namespace bench {
 
-run_result measure_web(const std::string& runner, const std::string& url) {
+run_result measure_web(const web_subject& what) {
     probe::launch how;
     how.capture_output = true;  // its errors go to ours
-    probe::process harness({"node", runner, url}, how);
+    probe::process harness({"node", what.runner, what.engine, what.site, what.sweeps ? "sweep" : "floor"}, how);
     const auto status = harness.wait_for_exit(std::chrono::minutes(2));
     if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
         throw std::runtime_error("the browser run did not end well");
@@ -43,10 +43,14 @@ run_result measure_web(const std::string& runner, const std::string& url) {
             result.figures["js heap"] = value / (1024.0 * 1024.0);
         } else if (name == "download") {
             result.figures["download"] = value / 1024.0;
+        } else if (name == "cpu") {
+            result.figures["cpu"] = value;
         }
     }
-    if (result.rows.size() != static_cast<std::size_t>(probe::height)) {
-        throw std::runtime_error("the browser run did not see rows 1 to 479");
+    const std::size_t rows = what.sweeps ? probe::height : 2;
+    if (result.rows.size() != rows) {
+        throw std::runtime_error(what.sweeps ? "the browser run did not see rows 1 to 479"
+                                             : "the browser run did not see row 1 alone");
     }
     add_pace(result);
     return result;

@@ -1,7 +1,7 @@
-// A copy of a browser build for one test: the same files, but index.html runs
-// the test's first script before any script of the page's own, in every
-// engine alike (WebDriver classic has no way to run a script before a page's
-// own). The first script keeps what a test asserts on: console errors,
+// A copy of a browser build (or of another page) for one test: the same files,
+// but index.html runs the test's first script before any script of the page's
+// own, in every engine alike (WebDriver classic has no way to run a script
+// before a page's own). The first script keeps what a test asserts on: console errors,
 // uncaught exceptions, the workers the page made and ended, and how many times
 // the page was loaded in its tab.
 'use strict';
@@ -71,9 +71,9 @@ function make_site(from, before) {
   fs.writeFileSync(path.join(dir, 'test-first.js'), first);
   const index = path.join(dir, 'index.html');
   const html = fs.readFileSync(index, 'utf8');
-  const at = html.indexOf('<script src="page.js">');
+  const at = html.indexOf('<script');
   if (at < 0) {
-    throw new Error(`${index} has no <script src="page.js"> to put the test's first script before`);
+    throw new Error(`${index} has no script to put the test's first script before`);
   }
   fs.writeFileSync(index, `${html.slice(0, at)}<script src="test-first.js"></script>\n  ${html.slice(at)}`);
   return {dir, remove: () => fs.rmSync(dir, {recursive: true, force: true})};

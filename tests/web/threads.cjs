@@ -82,9 +82,18 @@ async function busy_threads(pid, {window_ms = 1000, share = 0.5} = {}) {
     .sort((a, b) => b.share - a.share);
 }
 
-// The CPU time that all the threads under `pid` have used so far, in seconds.
-function cpu_seconds(pid) {
-  return threads_of(pid).reduce((sum, thread) => sum + thread.cpu_s, 0);
+// A note of the CPU time of every thread under `pid` so far, for cpu_since().
+function cpu_now(pid) {
+  return {pid, at: Date.now(), threads: new Map(threads_of(pid).map((thread) => [thread.id, thread.cpu_s]))};
 }
 
-module.exports = {busy_threads, cpu_seconds, process_tree};
+// The CPU that the threads under the note's pid have used since the note, in cores (1 is a
+// core kept busy): each thread's time since then, all of it for a thread that started since.
+// A thread that has ended since is not counted, as its time is gone with it.
+function cpu_since(note) {
+  const seconds = (Date.now() - note.at) / 1000;
+  const used = threads_of(note.pid).reduce((sum, thread) => sum + thread.cpu_s - (note.threads.get(thread.id) || 0), 0);
+  return used / seconds;
+}
+
+module.exports = {busy_threads, cpu_now, cpu_since, process_tree};
