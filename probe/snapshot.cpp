@@ -109,9 +109,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         // A viewer without APNG shows the finished picture.
-        const bool saved = record ? probe::write_apng(out, probe::width, probe::height, recorded.last_rgb,
-                                                      recorded.frames)
-                                  : probe::write_png(out, {probe::width, probe::height, outcome.rgb});
+        const bool saved = record
+                               ? probe::write_apng(out, probe::width, probe::height, recorded.last_rgb, recorded.frames)
+                               : probe::write_png(out, {probe::width, probe::height, outcome.rgb});
         if (!saved) {
             std::fprintf(stderr, "combsweep-snapshot: cannot write %s\n", out);
             return 1;

@@ -75,7 +75,8 @@ std::vector<std::uint8_t> filled(int width, int height, std::uint8_t value) {
 
 TEST_F(picture_files, an_animated_png_shows_its_still_picture_to_a_reader_without_apng) {
     const auto path = dir_ / "sweep.png";
-    const std::vector<probe::apng_frame> frames{{0, 0, 8, 4, filled(8, 4, 0), 20}, {2, 1, 3, 2, filled(3, 2, 90), 2000}};
+    const std::vector<probe::apng_frame> frames{{0, 0, 8, 4, filled(8, 4, 0), 20},
+                                                {2, 1, 3, 2, filled(3, 2, 90), 2000}};
     ASSERT_TRUE(probe::write_apng(path, 8, 4, filled(8, 4, 200), frames));
     const probe::rgb_image still = probe::read_png(path);  // libpng reads no APNG chunks
     EXPECT_EQ(still.width, 8);

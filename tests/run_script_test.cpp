@@ -235,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                     usage_case{"hold_up_past_the_last_row",
                                {"--record", "x.png", "--hold-up-at", "480"},
                                "--hold-up-at needs a row from 1 to 479"},
-                    usage_case{"web_and_record", {"--web", "--record", "x.png"}, "--web and --record do not go together"},
+                    usage_case{
+                        "web_and_record", {"--web", "--record", "x.png"}, "--web and --record do not go together"},
                     usage_case{"unknown_argument", {"--fast"}, "unknown argument '--fast'"}),
     [](const testing::TestParamInfo<usage_case>& info) { return std::string(info.param.name); });
 
@@ -417,12 +418,12 @@ TEST_P(run_script_install, a_package_that_cannot_be_installed_ends_the_run_with_
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    on_debian, run_script_install,
-    testing::Values(install_case{"apt_get_fails", false, "could not install cmake: apt-get update failed"},
-                    install_case{"neither_root_nor_sudo", true,
-                                 "cannot install cmake: this is not root and there is no sudo"}),
-    [](const testing::TestParamInfo<install_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(on_debian, run_script_install,
+                         testing::Values(install_case{"apt_get_fails", false,
+                                                      "could not install cmake: apt-get update failed"},
+                                         install_case{"neither_root_nor_sudo", true,
+                                                      "cannot install cmake: this is not root and there is no sudo"}),
+                         [](const testing::TestParamInfo<install_case>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     without_apt, run_script_elsewhere,
