@@ -87,8 +87,11 @@ const as_nobody = process.getuid() === 0 ? ['/usr/bin/setpriv', '--reuid=nobody'
 
 (async () => {
   const {scratch, site} = make_folder();
+  // The server's script where nobody can read it: the tree may lie in a private directory.
+  const script = path.join(scratch, 'serve.mjs');
+  fs.copyFileSync(path.join(__dirname, '..', '..', 'web', 'serve.mjs'), script);
   // Few descriptors: a leak of one per download would end the server within the cut-off downloads below.
-  const server = await start_server(site, {prefix: ['/usr/bin/prlimit', '--nofile=48:48', '--', ...as_nobody]});
+  const server = await start_server(site, {prefix: ['/usr/bin/prlimit', '--nofile=48:48', '--', ...as_nobody], script});
   try {
     const port = new URL(server.url).port;
     const cases = [

@@ -8,13 +8,13 @@ const path = require('node:path');
 
 const serve = path.join(__dirname, '..', '..', 'web', 'serve.mjs');
 
-// Starts a server of `directory`: `python` for Python's http.server, else web/serve.mjs,
-// `isolation` telling whether it sends the headers, run through the command `prefix` if one
-// is given (to limit it, say). Resolves to {url, pid, stop} once it listens.
-function start_server(directory, {isolation = true, python = false, prefix = []} = {}) {
+// Starts a server of `directory`: `python` for Python's http.server, else web/serve.mjs (or a
+// copy of it at `script`), `isolation` telling whether it sends the headers, run through the
+// command `prefix` if one is given (to limit it, say). Resolves to {url, pid, stop} once it listens.
+function start_server(directory, {isolation = true, python = false, prefix = [], script = serve} = {}) {
   const command = python ? ['/usr/bin/python3', '-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory',
                             directory, '0']
-                         : [process.execPath, serve, directory, '--port', '0', ...(isolation ? [] : ['--without-isolation'])];
+                         : [process.execPath, script, directory, '--port', '0', ...(isolation ? [] : ['--without-isolation'])];
   const args = [...prefix, ...command];
   const server = spawn(args[0], args.slice(1), {stdio: ['ignore', 'pipe', python ? 'ignore' : 'inherit']});
   const stop = () => new Promise((resolve) => {
