@@ -23,7 +23,7 @@ bool write_png(const std::string& path, const rgb_image& image) {
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool written = false;
+    volatile bool written = false;  // set between setjmp and a longjmp that libpng may make
     // libpng reports its errors by longjmp back here; nothing with a destructor lives between.
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {  // NOLINT(cert-err52-cpp)
         png_init_io(png, file.get());

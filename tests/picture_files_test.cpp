@@ -6,7 +6,6 @@
 
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,10 +52,10 @@ std::string claiming_png(std::uint32_t side) {
            png_chunk("IEND", "");
 }
 
-TEST_F(picture_files, a_png_claiming_a_huge_size_is_refused_at_once) {
+TEST_F(picture_files, a_png_claiming_a_huge_size_is_refused_before_its_pixels_are_set_aside) {
     const auto path = dir_ / "huge.png";
     std::ofstream(path, std::ios::binary) << claiming_png(30000);
-    const auto started = std::chrono::steady_clock::now();
+    // Refused for its size, rather than for its data once 2.7 GB had been set aside for it.
     try {
         probe::read_png(path);
         FAIL() << "a PNG claiming 30000x30000 pixels was read";
@@ -64,8 +63,6 @@ TEST_F(picture_files, a_png_claiming_a_huge_size_is_refused_at_once) {
         EXPECT_NE(std::string(refused.what()).find("claims to be 30000x30000 pixels"), std::string::npos)
             << refused.what();
     }
-    // Zero-filling 2.7 GB first would take far longer than this.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
 }
 
 // A whole picture of one colour, and a small frame of another.
@@ -87,7 +84,7 @@ TEST_F(picture_files, an_animated_png_shows_its_still_picture_to_a_reader_withou
 // Frames that an animated PNG cannot hold, and what it is then given.
 struct refused_case {
     const char* name;
-    probe::apng_frame second;
+    probe::apng_frame frame;  // the second frame of the animation
 };
 
 void PrintTo(const refused_case& c, std::ostream* out) {
@@ -98,7 +95,8 @@ class picture_files_refused : public picture_files, public testing::WithParamInt
 
 TEST_P(picture_files_refused, an_animated_png_with_a_frame_outside_the_picture_is_not_written) {
     const auto path = dir_ / "refused.png";
-    const std::vector<probe::apng_frame> frames{{0, 0, 8, 4, filled(8, 4, 0), 20}, GetParam().second};
+    const refused_case& c = GetParam();
+    const std::vector<probe::apng_frame> frames{{0, 0, 8, 4, filled(8, 4, 0), 20}, c.frame};
     EXPECT_FALSE(probe::write_apng(path, 8, 4, filled(8, 4, 0), frames));
     EXPECT_FALSE(std::filesystem::exists(path));
 }

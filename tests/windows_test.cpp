@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "process.h"
@@ -132,19 +133,14 @@ TEST_F(windows_build, a_refused_window_is_reported_in_a_message_box_with_the_lib
 // The rows that the window updater copied to the screen in all, from Wine's trace of each
 // Blt onto the primary surface: "ddraw_surface2_Blt ... src_rect (left,top)-(right,bottom)".
 long rows_copied(const std::string& trace, long& updates) {
+    static const std::regex blit(R"(ddraw_surface2_Blt .*src_rect \((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\))");
     long rows = 0;
     updates = 0;
     std::istringstream lines(trace);
+    std::smatch rect;
     for (std::string line; std::getline(lines, line);) {
-        const auto blt = line.find("ddraw_surface2_Blt ");
-        const auto at = line.find("src_rect (", blt == std::string::npos ? 0 : blt);
-        int left = 0;
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-        if (blt != std::string::npos && at != std::string::npos &&
-            std::sscanf(line.c_str() + at, "src_rect (%d,%d)-(%d,%d)", &left, &top, &right, &bottom) == 4) {
-            rows += bottom - top;
+        if (std::regex_search(line, rect, blit)) {
+            rows += std::stol(rect[4].str()) - std::stol(rect[2].str());
             ++updates;
         }
     }

@@ -143,11 +143,30 @@
     return URL.createObjectURL(await answer.blob());
   }
 
+  // Compiles the program's module as it arrives, from the download begun in start(): the one
+  // download in every engine (WebKit fetched a preloaded module a second time). A server that
+  // does not say application/wasm gets it compiled once it is all there.
+  function instantiate(download, imports, done) {
+    download
+      .then((answer) => {
+        if (!answer.ok) {
+          throw new Error(`combsweep.wasm: ${answer.status} ${answer.statusText}`);
+        }
+        return WebAssembly.instantiateStreaming(answer.clone(), imports)
+          .catch(() => answer.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)));
+      })
+      .then((made) => done(made.instance, made.module),
+            (error) => say(`combsweep could not be loaded from the server: ${error.message}`, true));
+    return {};  // the exports come later, through done
+  }
+
   // Starts the program: its module is fetched while its script is, rather than after it.
   function start(threads_from) {
+    const download = fetch('combsweep.wasm', {credentials: 'same-origin'});
     window.Module = Object.assign(window.Module || {}, {
       canvas: canvas,
       locateFile: (file, prefix) => (file === 'combsweep.worker.js' && threads_from ? threads_from : prefix + file),
+      instantiateWasm: (imports, done) => instantiate(download, imports, done),
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       onExit: (code) => {
@@ -160,13 +179,6 @@
       },
     });
     window.addEventListener('error', (event) => say('combsweep stopped: ' + event.message, true));
-
-    const module = document.createElement('link');
-    module.rel = 'preload';
-    module.href = 'combsweep.wasm';
-    module.as = 'fetch';
-    module.crossOrigin = 'anonymous';
-    document.head.appendChild(module);
 
     const program = document.createElement('script');
     program.src = 'combsweep.js';
