@@ -65,18 +65,24 @@ function watch() {
 // after watch() in the first script; {dir, remove}.
 function make_site(from, before) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'combsweep-site.'));
-  fs.chmodSync(dir, 0o755);
-  fs.cpSync(from, dir, {recursive: true});
-  const first = `'use strict';\n(${watch})();\n${before ? `(${before})();\n` : ''}`;
-  fs.writeFileSync(path.join(dir, 'test-first.js'), first);
-  const index = path.join(dir, 'index.html');
-  const html = fs.readFileSync(index, 'utf8');
-  const at = html.indexOf('<script');
-  if (at < 0) {
-    throw new Error(`${index} has no script to put the test's first script before`);
+  const remove = () => fs.rmSync(dir, {recursive: true, force: true});
+  try {
+    fs.chmodSync(dir, 0o755);
+    fs.cpSync(from, dir, {recursive: true});
+    const first = `'use strict';\n(${watch})();\n${before ? `(${before})();\n` : ''}`;
+    fs.writeFileSync(path.join(dir, 'test-first.js'), first);
+    const index = path.join(dir, 'index.html');
+    const html = fs.readFileSync(index, 'utf8');
+    const at = html.indexOf('<script');
+    if (at < 0) {
+      throw new Error(`${index} has no script to put the test's first script before`);
+    }
+    fs.writeFileSync(index, `${html.slice(0, at)}<script src="test-first.js"></script>\n  ${html.slice(at)}`);
+  } catch (error) {
+    remove();
+    throw error;
   }
-  fs.writeFileSync(index, `${html.slice(0, at)}<script src="test-first.js"></script>\n  ${html.slice(at)}`);
-  return {dir, remove: () => fs.rmSync(dir, {recursive: true, force: true})};
+  return {dir, remove};
 }
 
 module.exports = {make_site};
