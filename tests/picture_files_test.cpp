@@ -6,26 +6,19 @@
 
 #include <zlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "apng_file.h"
 #include "png_file.h"
+#include "scratch_dir.h"
 
 namespace {
 
 class picture_files : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/combsweep-picture-files.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::filesystem::path dir_;
+    const scratch_dir dir_{"picture-files"};
 };
 
 // A PNG chunk: length, type, data, CRC.

@@ -21,6 +21,7 @@
 #include "png_file.h"
 #include "proc_table.h"
 #include "process.h"
+#include "scratch_dir.h"
 #include "window.h"
 #include "xvfb.h"
 
@@ -57,15 +58,9 @@ void expect_exact_png(const std::string& path) {
 
 class run_script : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/combsweep-run-test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work_ = pattern;
-        default_png_was_ = modified_ns(default_png());
-    }
+    void SetUp() override { default_png_was_ = modified_ns(default_png()); }
     void TearDown() override {
         EXPECT_EQ(modified_ns(default_png()), default_png_was_) << "the default picture was written";
-        std::filesystem::remove_all(work_);
     }
 
     // Starts scripts/run with bash (as the PATH of `environment` finds it, if it sets one) in a
@@ -115,7 +110,8 @@ protected:
     }
 
     static std::string default_png() { return std::string(COMBSWEEP_BUILD_DIR) + "/combsweep.png"; }
-    std::string work_;
+    const scratch_dir scratch_{"run-test"};
+    const std::string work_ = scratch_.path().string();
     long long default_png_was_ = -1;
 };
 

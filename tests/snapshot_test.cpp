@@ -2,13 +2,13 @@
 // that leaves no picture is never reported as a success. A program that ends
 // before its window appears hands on its own status, or 1 where that was 0.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "process.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -25,9 +25,7 @@ TEST(snapshot, a_program_that_ends_before_its_window_fails_the_run_and_saves_not
         {"ended with 3", 3, 3},
         {"ended with 255", 255, 255},
     };
-    char pattern[] = "/tmp/combsweep-snapshot-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path scratch = pattern;
+    const scratch_dir scratch("snapshot-test");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A program that opens no window and ends at once with the case's status.
@@ -49,7 +47,6 @@ TEST(snapshot, a_program_that_ends_before_its_window_fails_the_run_and_saves_not
         EXPECT_NE(snapshot.output().find(said), std::string::npos) << snapshot.output();
         EXPECT_FALSE(fs::exists(png));
     }
-    fs::remove_all(scratch);
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 #include <X11/keysym.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "scratch_dir.h"
 #include "sweep.h"
 #include "sweep_checks.h"
 #include "window.h"
@@ -102,13 +101,7 @@ INSTANTIATE_TEST_SUITE_P(where, windows_escape,
 TEST_F(windows_build, a_refused_window_is_reported_in_a_message_box_with_the_library_text_and_status_255) {
     // The library reads allegro.cfg beside the executable. This one makes it open its window
     // through DirectDraw overlays, which Wine does not have: the window is refused.
-    char pattern[] = "/tmp/combsweep-refused.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
-    const std::unique_ptr<const char, void (*)(const char*)> removed(pattern, [](const char* path) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    });
+    const scratch_dir dir("refused");
     std::filesystem::copy_file(COMBSWEEP_EXE, dir / "combsweep.exe");
     std::ofstream(dir / "allegro.cfg") << "[graphics]\ngfx_cardw = DXOV\n";
 
@@ -151,19 +144,16 @@ TEST_F(windows_build, each_update_of_the_window_copies_only_the_lines_drawn_sinc
     // windows/patches/02: without it the windowed screen's dirty lines are never cleared, so
     // each update copies every line drawn so far, a few hundred on the average. Wine traces
     // each copy into a file (a pipe that no one read while the sweep ran would hold it up).
-    char pattern[] = "/tmp/combsweep-ddraw-trace.XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_NE(fd, -1);
-    close(fd);
-    const std::unique_ptr<const char, void (*)(const char*)> removed(pattern, [](const char* path) { unlink(path); });
+    const scratch_dir dir("ddraw-trace");
+    const std::string trace_file = dir / "trace.txt";
     auto request = wine_run();
     request.environment = prefix_.environment("-all,trace+ddraw");
-    request.output_file = pattern;
+    request.output_file = trace_file;
     const auto outcome = probe::run_sweep(request);
     ASSERT_TRUE(outcome.window_found);
     EXPECT_TRUE(outcome.finished) << "the last row was not shown";
     expect_exit_status(outcome.status, 0);
-    std::ifstream file(pattern);
+    std::ifstream file(trace_file);
     const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     long updates = 0;
     const long rows = rows_copied(trace, updates);

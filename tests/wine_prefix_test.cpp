@@ -2,12 +2,12 @@
 // its server, which writes the registry out as it ends, must end well too.
 // Run against stand-ins for wine64 and wineserver, so no Wine is needed.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "scratch_dir.h"
 #include "wine.h"
 
 namespace {
@@ -31,9 +31,7 @@ TEST(wine_prefix, is_marked_as_made_only_if_its_server_ended_well) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        char pattern[] = "/tmp/combsweep-wine-test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const fs::path scratch = pattern;
+        const scratch_dir scratch("wine-test");
         fs::create_directories(scratch / "bin");
         write_script(scratch / "bin" / "wine64", "exit 0");
         write_script(scratch / "bin" / "wineserver",
@@ -49,7 +47,6 @@ TEST(wine_prefix, is_marked_as_made_only_if_its_server_ended_well) {
         }
         EXPECT_EQ(made, c.made);
         EXPECT_EQ(fs::exists(prefix / "combsweep-prefix-ready"), c.made);
-        fs::remove_all(scratch);
     }
 }
 
