@@ -14,6 +14,8 @@
 'use strict';
 
 const {engines} = require('../tests/web/engines.cjs');
+const {wait_for} = require('../tests/web/page.cjs');
+const {pause} = require('../tests/web/poll.cjs');
 const {start_server} = require('../tests/web/server.cjs');
 const {make_site} = require('../tests/web/site.cjs');
 const {cpu_now, cpu_since} = require('../tests/web/threads.cjs');
@@ -61,17 +63,6 @@ function install_reader() {
   });
 }
 
-// Polls `fn` in the page every 5 ms until it is truthy; throws after the bound.
-async function until(tab, what, bound_ms, fn) {
-  const deadline = Date.now() + bound_ms;
-  while (!(await tab.evaluate(fn))) {
-    if (Date.now() > deadline) {
-      throw new Error(`${what} not within ${bound_ms} ms`);
-    }
-    await new Promise((done) => setTimeout(done, 5));
-  }
-}
-
 async function main(engine, from, kind) {
   if (!engines[engine] || !from || (kind !== 'sweep' && kind !== 'floor')) {
     throw new Error('usage: node bench/web_run.cjs chromium|firefox|webkit SITE sweep|floor');
@@ -81,15 +72,15 @@ async function main(engine, from, kind) {
   const browser = await engines[engine].launch();
   try {
     const tab = await browser.open(server.url);
-    await until(tab, 'row 1', 60000, () => window.combsweep_bench.seen.length >= 1);
+    await wait_for(tab, 'row 1', 60000, () => window.combsweep_bench.seen.length >= 1);
     const cpu_from = cpu_now(browser.pid);
-    await new Promise((done) => setTimeout(done, cpu_window_ms));
+    await pause(cpu_window_ms);
     const cpu = cpu_since(cpu_from);
     if (kind === 'sweep') {
-      await until(tab, 'row 479', 60000, () => window.combsweep_bench.seen.length >= 479);
+      await wait_for(tab, 'row 479', 60000, () => window.combsweep_bench.seen.length >= 479);
     }
     await tab.key('Escape', true);
-    await until(tab, 'the end', 60000, () => window.combsweep_bench.ended > 0);
+    await wait_for(tab, 'the end', 60000, () => window.combsweep_bench.ended > 0);
     await tab.key('Escape', false);
     const figures = await tab.evaluate(() => ({
       bench: window.combsweep_bench,

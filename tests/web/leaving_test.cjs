@@ -7,18 +7,18 @@
 
 const assert = require('node:assert/strict');
 const page_of = require('./page.cjs');
+const {poll} = require('./poll.cjs');
 const {run_test} = require('./run.cjs');
 const {busy_threads} = require('./threads.cjs');
 
 // Waits until no thread of the browser keeps a core busy; those still busy after the bound.
 async function until_none_busy(browser, bound_ms) {
-  const deadline = Date.now() + bound_ms;
-  for (;;) {
-    const busy = await busy_threads(browser.pid, {window_ms: 500});
-    if (!busy.length || Date.now() > deadline) {
-      return busy;
-    }
-  }
+  let busy = [];
+  await poll(bound_ms, async () => {
+    busy = await busy_threads(browser.pid, {window_ms: 500});
+    return busy.length === 0;
+  }, 0);
+  return busy;
 }
 
 run_test('a reload mid-sweep runs a new exact sweep, and leaving the page leaves nothing running', async (test) => {

@@ -7,29 +7,26 @@ const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-
-const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+const {pause, poll} = require('./poll.cjs');
 
 // Polls `fn(...args)` in the page until it is truthy; its value. A poll that fails (the page
 // going away as it reloads, say) is tried again; after the bound, the wait fails, with the
 // last poll's failure if it failed.
 async function wait_for(tab, what, bound_ms, fn, ...args) {
-  const deadline = Date.now() + bound_ms;
-  for (;;) {
-    let failure = '';
+  let failure = '';
+  const value = await poll(bound_ms, async () => {
     try {
-      const value = await tab.evaluate(fn, ...args);
-      if (value) {
-        return value;
-      }
+      failure = '';
+      return await tab.evaluate(fn, ...args);
     } catch (error) {
       failure = ` (the last poll failed: ${error.message})`;
+      return false;
     }
-    if (Date.now() > deadline) {
-      throw new Error(`${what}: not within ${bound_ms} ms${failure}`);
-    }
-    await pause(20);
+  });
+  if (!value) {
+    throw new Error(`${what}: not within ${bound_ms} ms${failure}`);
   }
+  return value;
 }
 
 // The status line's text.
@@ -116,14 +113,7 @@ async function workers_running(tab) {
 
 // Waits until no worker of the page runs any longer; false if some still do after the bound.
 async function workers_gone(tab, bound_ms) {
-  const deadline = Date.now() + bound_ms;
-  while ((await workers_running(tab)) > 0) {
-    if (Date.now() > deadline) {
-      return false;
-    }
-    await pause(20);
-  }
-  return true;
+  return poll(bound_ms, async () => (await workers_running(tab)) === 0);
 }
 
 // The problems that the page's first script noted in this tab: console errors, uncaught

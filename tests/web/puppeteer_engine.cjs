@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
+const {poll} = require('./poll.cjs');
 
 const executables = {
   chromium: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -83,12 +84,8 @@ async function launch(engine, {hosts = [], prefs = {}} = {}) {
         await page.mouse.wheel({deltaY: delta_y});
       },
       async accept_alert(bound_ms) {
-        const deadline = Date.now() + bound_ms;
-        while (!dialogs.length) {
-          if (Date.now() > deadline) {
-            throw new Error(`no alert within ${bound_ms} ms`);
-          }
-          await new Promise((done) => setTimeout(done, 20));
+        if (!(await poll(bound_ms, () => dialogs.length > 0))) {
+          throw new Error(`no alert within ${bound_ms} ms`);
         }
         const dialog = dialogs.shift();
         const text = dialog.message();

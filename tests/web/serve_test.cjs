@@ -11,6 +11,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const {poll} = require('./poll.cjs');
 const {start_server} = require('./server.cjs');
 
 // The folder served, and a secret beside it that a link inside points at.
@@ -69,17 +70,6 @@ function cut_short(url) {
 // The server's open descriptors.
 function descriptors(pid) {
   return fs.readdirSync(`/proc/${pid}/fd`).length;
-}
-
-async function poll(bound_ms, condition) {
-  const deadline = Date.now() + bound_ms;
-  while (!condition()) {
-    if (Date.now() > deadline) {
-      return false;
-    }
-    await new Promise((done) => setTimeout(done, 20));
-  }
-  return true;
 }
 
 const as_nobody = process.getuid() === 0 ? ['/usr/bin/setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups']

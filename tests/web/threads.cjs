@@ -5,6 +5,7 @@
 'use strict';
 
 const fs = require('node:fs');
+const {pause} = require('./poll.cjs');
 
 const ticks_per_second = 100;  // the kernel's clock ticks (USER_HZ), in which /proc counts CPU time
 
@@ -68,23 +69,22 @@ function threads_of(pid) {
   return threads;
 }
 
+// A note of the CPU time of every thread under `pid` so far, for cpu_since() and busy_threads().
+function cpu_now(pid) {
+  return {pid, at: Date.now(), threads: new Map(threads_of(pid).map((thread) => [thread.id, thread.cpu_s]))};
+}
+
 // The threads under `pid` that used more than `share` of a core over the next `window_ms`:
 // [{name, share}], busiest first.
 async function busy_threads(pid, {window_ms = 1000, share = 0.5} = {}) {
-  const before = new Map(threads_of(pid).map((thread) => [thread.id, thread.cpu_s]));
-  const started = Date.now();
-  await new Promise((done) => setTimeout(done, window_ms));
-  const seconds = (Date.now() - started) / 1000;
+  const note = cpu_now(pid);
+  await pause(window_ms);
+  const seconds = (Date.now() - note.at) / 1000;
   return threads_of(pid)
-    .filter((thread) => before.has(thread.id))
-    .map((thread) => ({name: thread.name, share: (thread.cpu_s - before.get(thread.id)) / seconds}))
+    .filter((thread) => note.threads.has(thread.id))
+    .map((thread) => ({name: thread.name, share: (thread.cpu_s - note.threads.get(thread.id)) / seconds}))
     .filter((thread) => thread.share > share)
     .sort((a, b) => b.share - a.share);
-}
-
-// A note of the CPU time of every thread under `pid` so far, for cpu_since().
-function cpu_now(pid) {
-  return {pid, at: Date.now(), threads: new Map(threads_of(pid).map((thread) => [thread.id, thread.cpu_s]))};
 }
 
 // The CPU that the threads under the note's pid have used since the note, in cores (1 is a

@@ -3,6 +3,8 @@
 // with it. No dependency of its own.
 'use strict';
 
+const {poll} = require('./poll.cjs');
+
 // The WebDriver codes of the keys the tests press.
 const keys = {Escape: '\uE00C', Tab: '\uE004', Enter: '\uE007', Space: ' '};
 
@@ -72,19 +74,23 @@ class session {
 
   // The text of the alert the page shows, once it shows one within the bound, and accepts it.
   async accept_alert(bound_ms) {
-    const deadline = Date.now() + bound_ms;
-    for (;;) {
+    let text;
+    const shown = await poll(bound_ms, async () => {
       try {
-        const text = await this.command('GET', '/alert/text');
-        await this.command('POST', '/alert/accept', {});
-        return text;
+        text = await this.command('GET', '/alert/text');
+        return true;
       } catch (error) {
-        if (!/no such alert/.test(error.message) || Date.now() > deadline) {
-          throw error;
+        if (/no such alert/.test(error.message)) {
+          return false;
         }
+        throw error;
       }
-      await new Promise((done) => setTimeout(done, 50));
+    }, 50);
+    if (!shown) {
+      throw new webdriver_error(`no alert within ${bound_ms} ms`);
     }
+    await this.command('POST', '/alert/accept', {});
+    return text;
   }
 
   set_window_size(width, height) {

@@ -11,6 +11,7 @@
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
+const {poll} = require('./poll.cjs');
 const {session} = require('./webdriver.cjs');
 
 const driver_program = process.env.WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver';
@@ -48,19 +49,13 @@ function free_port() {
 
 // Waits until the driver at `base` answers its status; false if it does not within the bound.
 async function driver_ready(base, bound_ms) {
-  const deadline = Date.now() + bound_ms;
-  while (Date.now() < deadline) {
+  return poll(bound_ms, async () => {
     try {
-      const answer = await fetch(`${base}/status`, {signal: AbortSignal.timeout(1000)});
-      if (answer.ok) {
-        return true;
-      }
+      return (await fetch(`${base}/status`, {signal: AbortSignal.timeout(1000)})).ok;
     } catch {
-      // not listening yet
+      return false;  // not listening yet
     }
-    await new Promise((done) => setTimeout(done, 50));
-  }
-  return false;
+  }, 50);
 }
 
 // Ends a process started in a group of its own, with everything it started.
