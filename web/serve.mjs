@@ -98,7 +98,7 @@ function answer(response, status) {
   response.writeHead(status, headers).end(`${texts[status]}\n`);
 }
 
-// Serves one request for the file at `path` below `root` (its real path, `real_root`).
+// Serves one request for a file below `options.root` (whose real path is `real_root`).
 async function serve(request, response, options, real_root) {
   const path = requested_path(request.url);
   if (path === null) {

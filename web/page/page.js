@@ -17,7 +17,15 @@
 
   // Why this browser's WebAssembly cannot run threads: 'shared memory off' where it has them but
   // cannot hand the shared memory to a worker, 'no threads' where it has none, '' where it can.
+  // Found out once, by the first of the table's rows that asks.
+  let threads_found = null;
   function threads_missing() {
+    if (threads_found === null) {
+      threads_found = find_threads_missing();
+    }
+    return threads_found;
+  }
+  function find_threads_missing() {
     let memory;
     try {
       memory = new WebAssembly.Memory({initial: 1, maximum: 1, shared: true});
