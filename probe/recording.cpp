@@ -63,8 +63,8 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
     const auto deadline = start + how.bound;
     std::vector<std::uint32_t> shown;  // the picture as the frames kept so far leave it
     clock::time_point first_taken{};   // when the first frame was taken
-    long shown_at_ms = 0;              // when the last frame kept was taken, in ms since the first
-    long shown_picture = 0;            // which picture that was
+    clock::time_point shown_taken{};   // when the last frame kept was taken
+    long shown_at_ms = 0;              // the same, in ms since the first
     bool last_row_seen = false;
     hold_up stall(program, how.hold_up);
     window_reader reader(display, window);
@@ -82,8 +82,7 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
             stall.begin();
         }
         if (result.frames.empty()) {
-            first_taken = taken;
-            shown_picture = k;
+            first_taken = shown_taken = taken;
             result.frames.push_back(frame_of(display, window, pixels, {0, 0, width - 1, height - 1}));
         } else {
             // Every change since the last frame kept, once it is due: those of the pictures
@@ -97,15 +96,17 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
                 }
                 continue;
             }
-            // Due frame_spacing after the last frame kept, by the pictures' steady schedule.
-            if ((k - shown_picture) * how.interval < how.frame_spacing) {
+            // The picture due frame_spacing after the last frame kept, as it was really taken:
+            // half an interval of leeway takes it even when it came a little sooner than that
+            // after a late one, and never one an interval sooner.
+            if (taken - shown_taken < how.frame_spacing - how.interval / 2) {
                 continue;
             }
             const long taken_ms = milliseconds(taken - first_taken);
             result.frames.back().delay_ms = static_cast<int>(taken_ms - shown_at_ms);
             result.frames.push_back(frame_of(display, window, pixels, part));
+            shown_taken = taken;
             shown_at_ms = taken_ms;
-            shown_picture = k;
         }
         last_row_seen = last_row_seen || row_drawn({pixels.end() - width, pixels.end()}, height - 1, 24);
         shown = std::move(pixels);

@@ -18,9 +18,10 @@ namespace probe {
 // How a sweep is recorded.
 struct recording_options {
     clock::duration interval = std::chrono::milliseconds(10);  // between pictures taken: 100 a second
-    // The least time between frames kept. Browsers show a frame whose delay is 10 ms or
-    // less for 100 ms, so frames are kept at least 20 ms apart, each holding every change
-    // made since the frame before.
+    // The time between frames kept. Browsers show a frame whose delay is 10 ms or less for
+    // 100 ms, so frames are kept about 20 ms apart, by the times the pictures were really
+    // taken (never under 15 ms: half an interval's leeway), each holding every change made
+    // since the frame before.
     clock::duration frame_spacing = std::chrono::milliseconds(20);
     int hold_ms = 2000;      // how long the finished picture stands before the animation loops
     int hold_up_at_row = 0;  // if above 0: once this row shows, the program is stopped for a while
@@ -39,9 +40,9 @@ struct recording {
 };
 
 // Records the window of `program`, drawn at 24 bits, until its last row has shown and the
-// picture has stood still, or the bound passes. Pictures that change nothing, or come
-// sooner than `frame_spacing` after the last frame kept, are not kept as frames of their
-// own: the frame before shows for their time as well. Each frame's delay is the difference
+// picture has stood still, or the bound passes. Pictures that change nothing, or are taken
+// sooner than `frame_spacing` (less half an interval) after the last frame kept, are not
+// kept as frames of their own: the frame before shows for their time as well. Each frame's delay is the difference
 // of the times, rounded to milliseconds since the first frame, at which it and the next
 // were taken, so that the rounding does not add up.
 recording record_sweep(Display* display, Window window, pid_t program, const recording_options& how);

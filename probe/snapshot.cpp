@@ -10,7 +10,7 @@
 //
 // With --record, OUT.png is instead an animated PNG of the window from its
 // first picture to the finished one: pictures taken 100 times a second, kept
-// as frames at least 20 ms apart (browsers show shorter frames for 100 ms),
+// as frames about 20 ms apart (browsers show frames of 10 ms for 100 ms),
 // each shown for as long as it really was, the finished picture standing for
 // 2 s before the animation loops; a viewer without APNG shows the finished
 // picture. With --hold-up-at ROW, the program is stopped for 140 ms
