@@ -47,7 +47,13 @@ run_test('the canvas fits any screen, and on a phone a tap on the Escape button 
       continue;
     }
     const {url} = await test.serve();
-    tab = tab || await test.open(test.browser, 'about:blank');
+    // Set on a blank page: a change of touch screen reloads the page it is made on (puppeteer
+    // does), and a page that reloads as the test leaves it has its loads cut off.
+    if (tab) {
+      await test.visit(tab, 'about:blank');
+    } else {
+      tab = await test.open(test.browser, 'about:blank');
+    }
     if (tab.set_viewport) {
       await tab.set_viewport(screen.viewport);
     } else {
