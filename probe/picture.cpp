@@ -33,8 +33,12 @@ std::uint32_t stored_value(int x, int y, int pixel_bits) {
     return closed_form_value(x, y) & mask_for(pixel_bits);
 }
 
+std::uint32_t value_as_stored(int y, int pixel_bits) {
+    return static_cast<std::uint32_t>(value_step * y) & mask_for(pixel_bits);
+}
+
 bool row_drawn(const std::vector<std::uint32_t>& row, int y, int pixel_bits) {
-    const std::uint32_t value = static_cast<std::uint32_t>(value_step * y) & mask_for(pixel_bits);
+    const std::uint32_t value = value_as_stored(y, pixel_bits);
     return row[static_cast<std::size_t>(column_of('L', y, 0))] == value ||
            row[static_cast<std::size_t>(column_of('R', y, 0))] == value;
 }
@@ -59,23 +63,6 @@ std::vector<int> comb_columns(char side, int y) {
     }
     std::sort(columns.begin(), columns.end());
     return columns;
-}
-
-char comb_on_row(const std::vector<std::uint32_t>& picture, int y) {
-    std::vector<int> lit;
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t pixel = picture[static_cast<std::size_t>(y) * width + x];
-        if (pixel != 0) {
-            if (pixel != static_cast<std::uint32_t>(value_step * y)) {
-                return '?';
-            }
-            lit.push_back(x);
-        }
-    }
-    if (lit == comb_columns('L', y)) {
-        return 'L';
-    }
-    return lit == comb_columns('R', y) ? 'R' : '?';
 }
 
 long count_differences(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,

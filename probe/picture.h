@@ -29,6 +29,9 @@ std::uint32_t closed_form_value(int x, int y);
 // The closed form's value at (x, y) as a screen of `pixel_bits` stores it.
 std::uint32_t stored_value(int x, int y, int pixel_bits);
 
+// The value 10*y of row y's comb as a screen of `pixel_bits` stores it.
+std::uint32_t value_as_stored(int y, int pixel_bits);
+
 // True if `row` (the 640 pixels of row y, 0 < y < 480) shows the first dot of
 // either comb at its value 10*y as a screen of `pixel_bits` stores it. Which
 // comb draws a row depends on the phases a delayed sweep skipped, so a test
@@ -37,13 +40,6 @@ bool row_drawn(const std::vector<std::uint32_t>& row, int y, int pixel_bits);
 
 // The columns, left to right, that comb 'L' or 'R' puts on row y, clipped to the window.
 std::vector<int> comb_columns(char side, int y);
-
-// Which comb row y (0 < y < 480) of a 24-bit `picture` holds, with value 10*y at
-// exactly its columns and nothing else on the row: 'L' for the left comb
-// (columns y + 20k), 'R' for the right one (640 - y - 20k), '?' if neither. An
-// unhurried sweep puts 'L' on even rows and 'R' on odd ones; after a skipped
-// phase the two swap.
-char comb_on_row(const std::vector<std::uint32_t>& picture, int y);
 
 // Number of pixels where `got` and `want` differ, with the first few described in `report`.
 long count_differences(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,

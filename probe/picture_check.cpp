@@ -1,19 +1,19 @@
-// combsweep-picture-check exact|combs FILE
+// combsweep-picture-check FILE
 //
-// Checks a picture of the finished sweep that was taken outside the probe (a
-// browser's canvas, a frame of a recording) against the closed form. FILE is
-// a PNG file, or 640x480 raw pixel values 0xRRGGBB as little-endian 32-bit
-// words. "exact" wants every pixel as the closed form has it at 24 or 32
-// bits; "combs" wants row 0 blank and every other row one comb of value
-// 10*y, by whichever comb a delayed sweep left it to, and prints which. Ends
-// with 0 if the picture passes, 1 if it does not, 2 if it cannot be read.
+// Judges a picture of the finished sweep that was taken outside the probe (a
+// browser's canvas, a frame of a recording) as the probe judges its own: exact
+// (the undisturbed closed form at 24 or 32 bits), caught up (every row one comb
+// of value 10*y, the combs swapped where a held-up sweep skipped a phase) or
+// wrong, and prints the judgement. FILE is a PNG file, or 640x480 raw pixel
+// values 0xRRGGBB as little-endian 32-bit words. Ends with 0 for exact, 3 for
+// caught up, 1 for wrong, and 2 if the picture cannot be read.
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "judgement.h"
 #include "picture.h"
 #include "png_file.h"
 
@@ -45,53 +45,25 @@ std::vector<std::uint32_t> read_values(const std::string& path) {
     return values;
 }
 
-// Every pixel as the closed form has it; says where not.
-int check_exact(const std::vector<std::uint32_t>& values) {
-    std::string report;
-    const long differences = probe::count_differences(values, probe::final_picture(24), report);
-    if (differences != 0) {
-        std::printf("%ld pixels differ from the closed form:\n%s", differences, report.c_str());
-        return 1;
-    }
-    std::printf("every pixel is as the closed form has it\n");
-    return 0;
-}
-
-// Row 0 blank, every other row one comb of value 10*y; says which comb drew each.
-int check_combs(const std::vector<std::uint32_t>& values) {
-    int bad = 0;
-    for (int x = 0; x < probe::width; ++x) {
-        bad += values[static_cast<std::size_t>(x)] != 0 ? 1 : 0;
-    }
-    if (bad != 0) {
-        std::printf("row 0 is not blank\n");
-    }
-    int swapped = 0;
-    for (int y = 1; y < probe::height; ++y) {
-        const char side = probe::comb_on_row(values, y);
-        if (side == '?') {
-            std::printf("row %d is not one comb of value %d\n", y, probe::value_step * y);
-            ++bad;
-        } else if (side != (y % 2 == 0 ? 'L' : 'R')) {
-            ++swapped;
-        }
-    }
-    std::printf("%d of %d rows drawn by the other comb than an unhurried sweep's\n", swapped, probe::height - 1);
-    return bad == 0 ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool exact = argc == 3 && std::strcmp(argv[1], "exact") == 0;
-    const bool combs = argc == 3 && std::strcmp(argv[1], "combs") == 0;
-    if (!exact && !combs) {
-        std::fprintf(stderr, "usage: %s exact|combs FILE\n", argv[0]);
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
         return 2;
     }
     try {
-        const auto values = read_values(argv[2]);
-        return exact ? check_exact(values) : check_combs(values);
+        const probe::judgement judged = probe::judge(read_values(argv[1]), 24);
+        std::printf("%s\n", judged.report.c_str());
+        switch (judged.kind) {
+        case probe::verdict::exact:
+            return 0;
+        case probe::verdict::caught_up:
+            return 3;
+        case probe::verdict::wrong:
+            break;
+        }
+        return 1;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "combsweep-picture-check: %s\n", failure.what());
         return 2;

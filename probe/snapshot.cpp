@@ -15,6 +15,9 @@
 // 2 s before the animation loops; a viewer without APNG shows the finished
 // picture. With --hold-up-at ROW, the program is stopped for 140 ms
 // once row ROW shows, to record how it catches up.
+//
+// It says what the finished picture came to: exact, caught up (a busy machine
+// held the sweep up, and it skipped a comb or more as it caught up) or wrong.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include <exception>
 
 #include "apng_file.h"
+#include "judgement.h"
 #include "picture.h"
 #include "png_file.h"
 #include "process.h"
@@ -120,6 +124,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "combsweep-snapshot: recorded %zu frames of the %ld pictures taken\n",
                          recorded.frames.size(), recorded.pictures_taken);
         }
+        // A busy machine may have held the sweep up, and a picture for a page wants to be the undisturbed one.
+        std::fprintf(stderr, "combsweep-snapshot: the finished picture is %s\n",
+                     probe::judge(outcome.pixels, outcome.pixel_bits).report.c_str());
         if (!outcome.status) {
             std::fprintf(stderr, "combsweep-snapshot: Escape did not end the program\n");
             return 1;

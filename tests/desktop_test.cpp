@@ -35,7 +35,7 @@ TEST(desktop, under_openbox_covered_and_minimised_it_stays_exact_and_ends_on_esc
         std::this_thread::sleep_for(300ms);
         ASSERT_TRUE(probe::restore(display, window, 10s)) << "openbox did not restore the window";
     };
-    expect_exact_and_ended_with_status_0(probe::run_sweep(request));
+    expect_exact_sweep([&] { return probe::run_sweep(request); });
 }
 
 TEST(desktop, under_xwayland_it_is_exact_and_ends_with_status_0_on_escape) {
@@ -45,7 +45,7 @@ TEST(desktop, under_xwayland_it_is_exact_and_ends_with_status_0_on_escape) {
     request.display = compositor.display_name();
     request.set_focus = false;                             // weston's seat focuses the new window
     request.keyboard_display = compositor.seat_display();  // and Escape comes in through that seat
-    expect_exact_and_ended_with_status_0(probe::run_sweep(request));
+    expect_exact_sweep([&] { return probe::run_sweep(request); });
 }
 
 TEST(desktop, when_the_display_goes_away_mid_sweep_it_ends_by_itself_with_status_1_and_xlib_s_message) {

@@ -1,5 +1,5 @@
 // The real program, again and again and under load: nothing flaky in
-// start-up, drawing or shut-down, the pace holds up with both cores busy, and a
+// start-up, drawing or shut-down, every sweep valid with both cores busy, and a
 // sweep held up mid-way catches up and is seen to finish.
 #include <gtest/gtest.h>
 
@@ -17,41 +17,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Rows drawn by the other comb than an unhurried sweep uses ('L' on even rows, 'R' on odd ones).
-int swapped_rows(const std::string& sides) {
-    int swapped = 0;
-    for (std::size_t i = 0; i < sides.size(); ++i) {
-        const int y = static_cast<int>(i) + 1;
-        swapped += sides[i] != (y % 2 == 0 ? 'L' : 'R') ? 1 : 0;
-    }
-    return swapped;
-}
-
 TEST(endurance, twenty_runs_in_a_row_are_each_pixel_exact_and_end_with_status_0) {
+    // A run that the machine held up (it caught up, as it must) is run again, within its bound.
     const probe::xvfb server(24);
     for (int run = 1; run <= 20; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        expect_exact_and_ended_with_status_0(probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 60s));
+        expect_exact_sweep([&] { return probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 60s); });
         if (HasFailure()) {
             return;  // one bad run says enough; more would each wait out their bounds
         }
     }
 }
 
-TEST(endurance, under_cpu_contention_every_row_still_holds_one_comb_and_escape_ends_it) {
+TEST(endurance, under_cpu_contention_every_run_is_a_valid_sweep_and_escape_ends_it) {
     const probe::xvfb server(24);
     const probe::cpu_hogs hogs(2);
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const auto outcome = probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 120s);
-        ASSERT_TRUE(outcome.window_found);
-        EXPECT_TRUE(outcome.finished) << "the last row was not drawn";
-
-        const int swapped = swapped_rows(combs_by_row(outcome.pixels));
-        std::printf("run %d under contention: %d of 479 rows drawn by the other comb (after a skipped phase)\n", run,
-                    swapped);
-        RecordProperty("swapped_rows_run_" + std::to_string(run), swapped);
-        expect_exit_status(outcome.status, 0);
+        const probe::judgement judged =
+            expect_valid_sweep(probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 120s));
+        std::printf("run %d under contention: %s\n", run, judged.report.c_str());
+        RecordProperty("skipped_phases_run_" + std::to_string(run), static_cast<int>(judged.skips.size()));
     }
 }
 
@@ -77,13 +63,10 @@ TEST(endurance, a_sweep_held_up_mid_way_catches_up_and_is_seen_to_finish_whichev
     bool left_drew_last_row = false;
     for (int run = 1; run <= 6 && !left_drew_last_row && !HasFatalFailure(); ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const auto outcome = probe::run_sweep(request);
-        ASSERT_TRUE(outcome.window_found);
-        ASSERT_TRUE(outcome.finished) << "the last row was not seen within the bound";
-        const std::string sides = combs_by_row(outcome.pixels);
-        EXPECT_GT(swapped_rows(sides), 0) << "the hold-up skipped no phase";
-        expect_exit_status(outcome.status, 0);
-        left_drew_last_row = sides.back() == 'L';
+        const probe::judgement judged = expect_valid_sweep(probe::run_sweep(request));
+        EXPECT_EQ(judged.kind, probe::verdict::caught_up) << "the hold-up skipped no phase: " << judged.report;
+        std::printf("run %d: %s\n", run, judged.report.c_str());
+        left_drew_last_row = judged.sides.back() == 'L';
     }
     EXPECT_TRUE(left_drew_last_row) << "in no run did the left comb draw the last row";
 }

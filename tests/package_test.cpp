@@ -78,7 +78,7 @@ TEST_F(package, desktop_entry_and_metainfo_validate_as_installed) {
 
 TEST_F(package, packaged_program_draws_the_exact_picture_and_ends_with_status_0_on_escape) {
     const probe::xvfb server(24);
-    expect_exact_and_ended_with_status_0(probe::run_sweep(root() + "/usr/bin/combsweep", server.display_name(), 60s));
+    expect_exact_sweep([&] { return probe::run_sweep(root() + "/usr/bin/combsweep", server.display_name(), 60s); });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real program on the real library in a private X server: the finished
-// picture, pixel by pixel, at each desktop depth, and the end on Escape.
+// picture, pixel by pixel, at each desktop depth, and the end on Escape. A run
+// that a busy machine held up catches up, and is run again.
 #include <gtest/gtest.h>
 
 #include "sweep.h"
@@ -14,10 +15,11 @@ class real_window : public testing::TestWithParam<int> {};
 
 TEST_P(real_window, draws_the_closed_form_picture_and_ends_with_status_0_on_escape) {
     const probe::xvfb server(GetParam());
-    const auto outcome = probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 60s);
-
-    expect_exact_and_ended_with_status_0(outcome);
-    EXPECT_EQ(outcome.pixel_bits, GetParam());
+    expect_exact_sweep([&] {
+        auto outcome = probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 60s);
+        EXPECT_EQ(outcome.pixel_bits, GetParam());
+        return outcome;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(desktop_depths, real_window, testing::Values(24, 16, 15, 8),

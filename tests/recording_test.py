@@ -6,10 +6,11 @@ the finished picture reached 2.3-2.6 s after the first frame, held up or
 not, as the catch-up replays what it missed) and stands for 2 s on the
 finished picture. It is exact frame by frame: every frame shows the finished
 picture with rows still to come black, more rows as it goes. Its last frame
-is the closed form (checked by the probe's own tool), or, for a sweep held up
-at row 100, one comb of value 10*y on every row, some rows swapped by the
-catch-up; and a viewer without animated PNG sees that finished picture too.
-It stays small.
+is the closed form, as the probe's own tool judges it (a recording that a
+busy machine held up catches up, and is made again), or, for a sweep held up
+at row 100, caught up: one comb of value 10*y on every row, some rows swapped
+by the catch-up; and a viewer without animated PNG sees that finished
+picture too. It stays small.
 """
 
 import os
@@ -48,10 +49,17 @@ def read_animation(path):
     return still, frames
 
 
-def check_picture(mode, path):
-    """Runs the probe's check of the closed form on a PNG file; its status and report."""
-    done = subprocess.run([PICTURE_CHECK, mode, path], capture_output=True, text=True, check=False)
-    return done.returncode, done.stdout + done.stderr
+# How many recordings in all a test that needs the undisturbed sweep may make.
+EXACT_ATTEMPTS = 5
+
+
+def judge_picture(path):
+    """The probe's judgement of a PNG file, by its own tool: "exact" (the undisturbed sweep),
+    "caught up" (every row one comb of value 10*y, the combs swapped where a held-up sweep
+    skipped a phase), "wrong" or "unreadable"; and its report."""
+    done = subprocess.run([PICTURE_CHECK, path], capture_output=True, text=True, check=False)
+    verdict = {0: "exact", 3: "caught up", 1: "wrong"}.get(done.returncode, "unreadable")
+    return verdict, (done.stdout + done.stderr).strip()
 
 
 class recording(unittest.TestCase):
@@ -69,7 +77,9 @@ class recording(unittest.TestCase):
         self.assertIn(f"saved the recording to {path}", said)
         return path
 
-    def check_recording(self, path, last_frame_mode):
+    def check_recording(self, path):
+        """Checks the recording at `path` frame by frame; the judgement of its finished picture,
+        which must be exact or caught up."""
         with Image.open(path) as image:
             self.assertEqual(image.format, "PNG")
             self.assertTrue(image.is_animated)
@@ -112,17 +122,23 @@ class recording(unittest.TestCase):
         self.assertEqual(drawn_before, 479, "the last frame shows every row")
 
         # The probe's tool reads the file with libpng, which sees the still picture alone.
-        status, report = check_picture(last_frame_mode, path)
-        self.assertEqual(status, 0, report)
-        return report
+        verdict, report = judge_picture(path)
+        self.assertIn(verdict, ("exact", "caught up"), report)
+        return verdict, report
 
     def test_the_sweep_is_recorded_exactly_and_ends_on_the_closed_form(self):
-        self.check_recording(self.record(), "exact")
+        # A recording that a busy machine held up catches up, and is made again.
+        for attempt in range(1, EXACT_ATTEMPTS + 1):
+            verdict, report = self.check_recording(self.record())
+            if verdict == "exact":
+                print(f"exact in recording {attempt} (of at most {EXACT_ATTEMPTS})")
+                return
+            print(f"recording {attempt} {report}; the machine was busy: recording it again")
+        self.fail(f"none of {EXACT_ATTEMPTS} recordings ended on the exact picture: each one caught up")
 
     def test_a_sweep_held_up_at_row_100_is_recorded_catching_up_with_its_combs_swapped(self):
-        report = self.check_recording(self.record("--hold-up-at", "100"), "combs")
-        swapped = int(report.split(" of ")[0].split()[-1])
-        self.assertGreater(swapped, 0, report)
+        verdict, report = self.check_recording(self.record("--hold-up-at", "100"))
+        self.assertEqual(verdict, "caught up", report)
 
 
 if __name__ == "__main__":

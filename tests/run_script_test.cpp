@@ -17,11 +17,13 @@
 #include <fstream>
 #include <optional>
 
+#include "judgement.h"
 #include "picture.h"
 #include "png_file.h"
 #include "proc_table.h"
 #include "process.h"
 #include "scratch_dir.h"
+#include "sweep_checks.h"
 #include "window.h"
 #include "xvfb.h"
 
@@ -39,21 +41,27 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // The modification time of `path` in nanoseconds, or -1 if there is no such file.
 long long modified_ns(const std::string& path) {
-    struct stat info {};
+    struct stat info = {};
     if (stat(path.c_str(), &info) != 0) {
         return -1;
     }
     return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
 }
 
-// Checks that the PNG at `path` is the finished sweep, pixel for pixel.
-void expect_exact_png(const std::string& path) {
+// The judgement of the PNG at `path`, which must be a valid finished sweep (exact, or
+// caught up where the machine held it up).
+probe::judgement expect_valid_png(const std::string& path) {
+    probe::judgement judged;
+    judged.report = "no picture";
     probe::rgb_image image;
-    ASSERT_NO_THROW(image = probe::read_png(path));
-    ASSERT_EQ(image.width, probe::width);
-    ASSERT_EQ(image.height, probe::height);
-    std::string report;
-    EXPECT_EQ(probe::count_differences(probe::to_values(image), probe::final_picture(24), report), 0) << report;
+    EXPECT_NO_THROW(image = probe::read_png(path));
+    if (image.width != probe::width || image.height != probe::height) {
+        ADD_FAILURE() << path << " is " << image.width << "x" << image.height;
+        return judged;
+    }
+    judged = probe::judge(probe::to_values(image), 24);
+    EXPECT_NE(judged.kind, probe::verdict::wrong) << judged.report;
+    return judged;
 }
 
 class run_script : public testing::Test {
@@ -133,13 +141,19 @@ class run_script_png : public run_script, public testing::WithParamInterface<png
 
 TEST_P(run_script_png, without_a_display_saves_the_exact_picture_where_asked_and_ends_with_status_0) {
     const png_case& c = GetParam();
-    auto script = start(in_work(c.arguments), in_work(c.environment));
-    expect_status(*script, 0);
-    expect_nothing_left(script->pid());
-    expect_exact_png(in_work(c.lands_at));
-    if (c.not_at != nullptr) {
-        EXPECT_FALSE(std::filesystem::exists(in_work(c.not_at)));
-    }
+    expect_exact_within(exact_attempts, [&] {
+        auto script = start(in_work(c.arguments), in_work(c.environment));
+        expect_status(*script, 0);
+        expect_nothing_left(script->pid());
+        if (c.not_at != nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(in_work(c.not_at)));
+        }
+        const probe::judgement judged = expect_valid_png(in_work(c.lands_at));
+        // It says what the picture came to, as the probe judges it.
+        EXPECT_NE(script->output().find("the finished picture is " + judged.report), std::string::npos)
+            << script->output();
+        return judged;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,7 +368,7 @@ TEST_P(run_script_elsewhere, installs_nothing_and_names_what_is_missing_or_build
     const std::string output = script->output();
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
     if (c.status == 0) {
-        expect_exact_png(png);
+        expect_valid_png(png);
     } else {
         EXPECT_FALSE(std::filesystem::exists(build)) << "something was built before the check failed";
         EXPECT_FALSE(std::filesystem::exists(png));

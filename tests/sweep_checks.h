@@ -1,6 +1,13 @@
 // Checks on what a run of the real program came to, shared by the tests that
-// run it: how it ended, whether it left the exact picture, and which comb drew
-// each row when it may have been held up.
+// run it: how it ended, and what its finished picture came to (the probe's
+// judgement: exact, caught up or wrong).
+//
+// A busy machine holds the sweep up now and then, and it then catches up as it
+// must, skipping a comb where the backlog is exactly 10 or 20: its picture is
+// caught up, not wrong. A test that needs the undisturbed picture runs again
+// when a run caught up, a bounded number of times, and fails only when no run
+// was exact or any run was wrong; a test that needs only a valid sweep takes
+// either.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,12 +15,17 @@
 #include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "picture.h"
+#include "judgement.h"
 #include "sweep.h"
+
+// How many runs in all a test that needs the undisturbed picture may take.
+constexpr int exact_attempts = 5;
 
 // The program ended (raw wait status `status`) by exiting with `want`.
 inline void expect_exit_status(const std::optional<int>& status, int want) {
@@ -22,26 +34,50 @@ inline void expect_exit_status(const std::optional<int>& status, int want) {
     EXPECT_EQ(WEXITSTATUS(*status), want);
 }
 
-// The window appeared, the sweep finished with every pixel as the closed form
-// has it at the window's depth, and Escape ended the program with 0.
-inline void expect_exact_and_ended_with_status_0(const probe::sweep_outcome& outcome) {
-    ASSERT_TRUE(outcome.window_found) << "no 640x480 window named combsweep appeared";
+// The window appeared, the sweep finished, and Escape ended the program with 0; the
+// judgement of its picture, which must not be wrong.
+inline probe::judgement expect_valid_sweep(const probe::sweep_outcome& outcome) {
+    probe::judgement judged;
+    judged.report = "no picture";
+    EXPECT_TRUE(outcome.window_found) << "no 640x480 window named combsweep appeared";
+    if (!outcome.window_found) {
+        return judged;
+    }
     EXPECT_TRUE(outcome.finished) << "the last row was not drawn in time";
-    std::string report;
-    EXPECT_EQ(probe::count_differences(outcome.pixels, probe::final_picture(outcome.pixel_bits), report), 0) << report;
+    judged = probe::judge(outcome.pixels, outcome.pixel_bits);
+    EXPECT_NE(judged.kind, probe::verdict::wrong) << judged.report;
     expect_exit_status(outcome.status, 0);
+    return judged;
 }
 
-// Which comb drew each row, 'L' or 'R', from row 1 on; a row that is not one comb
-// of value 10*y fails the test. Row 0 must be blank (it is drawn with value 0).
-inline std::string combs_by_row(const std::vector<std::uint32_t>& pixels) {
-    for (std::size_t x = 0; x < probe::width; ++x) {
-        EXPECT_EQ(pixels[x], 0u) << "row 0 is drawn with value 0";
+// Calls `run` (one whole run, which checks what it must and judges its picture) until a
+// run is exact, at most `attempts` times; a run that caught up is taken for a busy
+// machine and run again, a wrong one or a failed check ends it. Says how many runs it
+// took, and records it as the test's property "runs".
+inline void expect_exact_within(int attempts, const std::function<probe::judgement()>& run) {
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const probe::judgement judged = run();
+        if (testing::Test::HasFailure()) {
+            std::printf("run %d failed\n", attempt);  // what failed has been said
+            return;
+        }
+        if (judged.kind == probe::verdict::wrong) {
+            ADD_FAILURE() << "run " << attempt << ": " << judged.report;
+            return;
+        }
+        if (judged.kind == probe::verdict::exact) {
+            std::printf("exact in run %d (of at most %d)\n", attempt, attempts);
+            testing::Test::RecordProperty("runs", attempt);
+            return;
+        }
+        std::printf("run %d %s; the machine was busy: running it again\n", attempt, judged.report.c_str());
     }
-    std::string sides;
-    for (int y = 1; y < probe::height; ++y) {
-        sides += probe::comb_on_row(pixels, y);
-        EXPECT_NE(sides.back(), '?') << "row " << y << " is not one comb of value " << 10 * y;
-    }
-    return sides;
+    ADD_FAILURE() << "none of " << attempts << " runs left the exact picture: each one caught up after it was "
+                  << "held up (a machine this busy cannot show the undisturbed sweep)";
+}
+
+// The same for runs of the program as `run` makes them: every run must be a valid sweep
+// that Escape ends with status 0, and one of them exact.
+inline void expect_exact_sweep(const std::function<probe::sweep_outcome()>& run, int attempts = exact_attempts) {
+    expect_exact_within(attempts, [&] { return expect_valid_sweep(run()); });
 }

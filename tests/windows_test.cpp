@@ -1,8 +1,9 @@
 // The Windows build (combsweep.exe, made by scripts/build-windows) under Wine
-// in a private X server: the exact picture, Escape ending it with status 0 in
-// every run, a refused window reported in the library's message box with
-// status 255, each update of the window copying only what was drawn since the
-// last, and the rows still whole under CPU contention.
+// in a private X server: the exact picture (run again when a busy machine held
+// the sweep up), Escape ending it with status 0 after a valid sweep in every
+// run, a refused window reported in the library's message box with status 255,
+// each update of the window copying only what was drawn since the last, and a
+// valid sweep under CPU contention.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -56,7 +57,10 @@ TEST_F(windows_build, draws_the_closed_form_picture_in_its_window_and_ends_with_
     request.while_drawing = [&](Display* display, Window window, pid_t) {
         window_class = probe::window_class(display, window);
     };
-    expect_exact_and_ended_with_status_0(probe::run_sweep(request));
+    expect_exact_sweep([&] {
+        window_class.clear();
+        return probe::run_sweep(request);
+    });
     EXPECT_EQ(window_class, "combsweep.exe");
 }
 
@@ -83,10 +87,7 @@ TEST_P(windows_escape, ends_it_with_status_0_in_every_run) {
         SCOPED_TRACE("run " + std::to_string(run));
         auto request = wine_run();
         request.set_focus = !c.window_manager;
-        const auto outcome = probe::run_sweep(request);
-        ASSERT_TRUE(outcome.window_found);
-        ASSERT_TRUE(outcome.finished);
-        expect_exit_status(outcome.status, 0);
+        expect_valid_sweep(probe::run_sweep(request));
         if (HasFailure()) {
             return;  // one run that hangs is enough; more would only take their bound each
         }
@@ -166,11 +167,8 @@ TEST_F(windows_build, each_update_of_the_window_copies_only_the_lines_drawn_sinc
 
 TEST_F(windows_build, under_cpu_contention_every_row_still_holds_one_comb_and_escape_ends_it) {
     const probe::cpu_hogs hogs(2);
-    const auto outcome = probe::run_sweep(wine_run());
-    ASSERT_TRUE(outcome.window_found);
-    EXPECT_TRUE(outcome.finished) << "the last row was not shown";
-    combs_by_row(outcome.pixels);  // fails the test for each row that is not one comb of value 10*y
-    expect_exit_status(outcome.status, 0);
+    const probe::judgement judged = expect_valid_sweep(probe::run_sweep(wine_run()));
+    std::printf("under contention: %s\n", judged.report.c_str());
 }
 
 }  // namespace

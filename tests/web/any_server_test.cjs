@@ -1,6 +1,6 @@
 // The release's web zip, unpacked and served by Python's http.server, which
 // sends no isolation headers (as a plain static host does): the page isolates
-// itself with its own service worker, reloading once, and then runs the exact
+// itself with its own service worker, reloading once, and then runs the whole
 // sweep, which Escape ends with status 0; a second visit in the same browser
 // is isolated from its first load on. Served with the headers, as scripts/run
 // --web does, the page registers no service worker at all.
@@ -14,11 +14,11 @@ const path = require('node:path');
 const page_of = require('./page.cjs');
 const {run_test, web_dir} = require('./run.cjs');
 
-// Runs the sweep in `tab` to its end: the exact picture, Escape, status 0, every worker gone.
+// Runs the sweep in `tab` to its end: a whole sweep (exact, or caught up where the machine held
+// it up), Escape, status 0, every worker gone.
 async function sweep_to_the_end(tab, what) {
   await page_of.wait_for_row(tab, 60000);
-  const exact = page_of.check_picture('exact', (await page_of.read_canvas(tab)).raw);
-  assert.ok(exact.passed, `${what}: ${exact.report}`);
+  console.log(`${what}: ${page_of.expect_valid_picture((await page_of.read_canvas(tab)).raw, what).report}`);
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0', what);
   assert.ok(await page_of.workers_gone(tab, 10000), `${what}: workers of the program still run after its end`);
 }

@@ -45,8 +45,6 @@ run_test('hidden for a second mid-sweep, the page shows every row drawn meanwhil
   console.log(`ok: row ${before} before the page was hidden for a second, row ${after} as it showed again`);
 
   await page_of.wait_for_row(tab, 60000);
-  const combs = page_of.check_picture('combs', (await page_of.read_canvas(tab)).raw);
-  assert.ok(combs.passed, combs.report);
-  console.log(combs.report.trim());
+  console.log(page_of.expect_valid_picture((await page_of.read_canvas(tab)).raw).report);
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
 }, {needs: ['hide_tab']});

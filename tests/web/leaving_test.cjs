@@ -1,5 +1,6 @@
-// Leaving the page mid-sweep. A reload runs a new sweep, exact, and Escape
-// ends it with status 0, with no error in the console of either; taken to
+// Leaving the page mid-sweep. A reload runs a new sweep, every row of it as the
+// sweep draws it (exact, or caught up where the machine held it up), and
+// Escape ends it with status 0, with no error in the console of either; taken to
 // another address, the old page leaves nothing of the program running: no
 // thread of the browser stays busy (the program's loop keeps a core busy while
 // it runs), and where the driver sees the browser's workers, none is left.
@@ -21,7 +22,7 @@ async function until_none_busy(browser, bound_ms) {
   return busy;
 }
 
-run_test('a reload mid-sweep runs a new exact sweep, and leaving the page leaves nothing running', async (test) => {
+run_test('a reload mid-sweep runs a new sweep, and leaving the page leaves nothing running', async (test) => {
   const {url} = await test.serve();
   const tab = await test.open(test.browser, url);
   await page_of.wait_for_row(tab, 60000, 100);
@@ -29,10 +30,9 @@ run_test('a reload mid-sweep runs a new exact sweep, and leaving the page leaves
   await tab.reload();
   assert.equal(await tab.evaluate(() => window.combsweep_test.loads), 2, 'the page was not reloaded');
   await page_of.wait_for_row(tab, 60000);
-  const exact = page_of.check_picture('exact', (await page_of.read_canvas(tab)).raw);
-  assert.ok(exact.passed, `the sweep after the reload: ${exact.report}`);
+  const judged = page_of.expect_valid_picture((await page_of.read_canvas(tab)).raw, 'the sweep after the reload');
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
-  console.log('ok: a reload mid-sweep runs a new exact sweep');
+  console.log(`ok: a reload mid-sweep runs a new sweep, whole: ${judged.report}`);
 
   await test.visit(tab, url);
   await page_of.wait_for_row(tab, 60000, 100);

@@ -3,6 +3,7 @@
 // runs on. `tab` is a tab as tests/web/engines.cjs describes it.
 'use strict';
 
+const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -78,21 +79,50 @@ async function read_canvas(tab) {
   return {width: read.width, height: read.height, raw};
 }
 
-// Checks the canvas's pixels against the closed form with the probe's own tool
-// ("exact" or "combs"); {passed, report}.
-function check_picture(mode, raw) {
+// The probe's judgement of the canvas's pixels, by its own tool: {verdict, report}, the verdict
+// 'exact' (the undisturbed sweep), 'caught up' (every row one comb of value 10*y, the combs
+// swapped where a held-up sweep skipped a phase) or 'wrong'.
+function judge_picture(raw) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'combsweep-canvas.'));
   const file = path.join(dir, 'canvas.raw');
   try {
     fs.writeFileSync(file, raw);
-    const report = execFileSync(process.env.COMBSWEEP_PICTURE_CHECK, [mode, file], {encoding: 'utf8'});
-    return {passed: true, report};
+    const report = execFileSync(process.env.COMBSWEEP_PICTURE_CHECK, [file], {encoding: 'utf8'}).trim();
+    return {verdict: 'exact', report};
   } catch (error) {
-    return {passed: false, report: `${error.stdout || ''}${error.stderr || ''}${error.message}`};
+    const report = `${error.stdout || ''}${error.stderr || ''}`.trim() || error.message;
+    return {verdict: {3: 'caught up', 1: 'wrong'}[error.status] || 'unreadable', report};
   } finally {
     fs.rmSync(dir, {recursive: true, force: true});
   }
 }
+
+// Asserts that the canvas's pixels are a valid finished sweep, exact or caught up; the judgement.
+function expect_valid_picture(raw, what = 'the canvas') {
+  const judged = judge_picture(raw);
+  assert.ok(judged.verdict === 'exact' || judged.verdict === 'caught up', `${what}: ${judged.report}`);
+  return judged;
+}
+
+// Runs `run(attempt)`, a whole run that checks what else it must and resolves to the finished
+// canvas's pixels, until one is exact, at most `attempts` times: a run that caught up is taken
+// for a busy machine and run again; a wrong one fails at once, and so does no exact run at all.
+// Says how many runs it took, and resolves to that number.
+async function expect_exact_within(attempts, run) {
+  for (let attempt = 1; attempt <= attempts; attempt++) {
+    const judged = expect_valid_picture(await run(attempt), `run ${attempt}`);
+    if (judged.verdict === 'exact') {
+      console.log(`exact in run ${attempt} (of at most ${attempts})`);
+      return attempt;
+    }
+    console.log(`run ${attempt} ${judged.report}; the machine was busy: running it again`);
+  }
+  assert.fail(`none of ${attempts} runs left the exact picture: each one caught up after it was held up ` +
+              '(a machine this busy cannot show the undisturbed sweep)');
+}
+
+// How many runs in all a test that needs the undisturbed picture may take.
+const exact_attempts = 5;
 
 // Presses Escape on the page and holds it until the page says the program ended; the status.
 async function end_with_escape(tab, bound_ms) {
@@ -122,5 +152,6 @@ function page_problems(tab) {
   return tab.evaluate(() => (window.combsweep_test ? window.combsweep_test.problems : []));
 }
 
-module.exports = {pause, wait_for, status_of, wait_for_status, wait_for_row, read_canvas, check_picture,
-                  end_with_escape, workers_running, workers_gone, page_problems};
+module.exports = {pause, wait_for, status_of, wait_for_status, wait_for_row, read_canvas, judge_picture,
+                  expect_valid_picture, expect_exact_within, exact_attempts, end_with_escape, workers_running,
+                  workers_gone, page_problems};

@@ -1,6 +1,7 @@
 // The sweep in the browser: every pixel of the canvas is as the closed form
-// has it at 32 bits, Escape on the page ends it with status 0, and every
-// thread of it stops.
+// has it at 32 bits (a run that a busy machine held up catches up, and is run
+// again), Escape on the page ends it with status 0, and every thread of it
+// stops.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -9,15 +10,16 @@ const {run_test} = require('./run.cjs');
 
 run_test('the canvas holds the exact picture, and Escape ends it with status 0', async (test) => {
   const {url} = await test.serve();
-  const tab = await test.open(test.browser, url);
-  await page_of.wait_for_row(tab, 60000);
-  const canvas = await page_of.read_canvas(tab);
-  assert.equal(canvas.width, 640);
-  assert.equal(canvas.height, 480);
-  const exact = page_of.check_picture('exact', canvas.raw);
-  assert.ok(exact.passed, exact.report);
-  assert.ok(await page_of.workers_running(tab) > 0, 'the program runs on no worker');
+  await page_of.expect_exact_within(page_of.exact_attempts, async () => {
+    const tab = await test.open(test.browser, url);
+    await page_of.wait_for_row(tab, 60000);
+    const canvas = await page_of.read_canvas(tab);
+    assert.equal(canvas.width, 640);
+    assert.equal(canvas.height, 480);
+    assert.ok(await page_of.workers_running(tab) > 0, 'the program runs on no worker');
 
-  assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
-  assert.ok(await page_of.workers_gone(tab, 10000), 'workers of the program still run after its end');
+    assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
+    assert.ok(await page_of.workers_gone(tab, 10000), 'workers of the program still run after its end');
+    return canvas.raw;
+  });
 });

@@ -1,0 +1,163 @@
+// The probe's judgement of a finished picture: exact, caught up (with where the
+// phases were skipped) or wrong, on pictures made by a sweep of the test's own
+// with chosen phases skipped, and on pictures with the faults a broken sweep
+// would leave.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "judgement.h"
+#include "picture.h"
+
+namespace {
+
+// How the sweep of the test's own draws.
+struct sweep_shape {
+    int value_step = 10;
+    int spacing = 20;
+    int dots = 11;
+};
+
+// The picture that a sweep leaves when the phases in `skipped` (counted from 0 in the order
+// they come: left comb, right comb, left comb, ...) are skipped, as a screen of `bits` stores it.
+std::vector<std::uint32_t> swept(const std::set<int>& skipped, int bits = 24, sweep_shape shape = {}) {
+    const std::uint32_t mask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(probe::width) * probe::height);
+    int x = 0;
+    int y = 0;
+    int value = 0;
+    for (int phase = 0; y < probe::height; ++phase) {
+        if (skipped.count(phase) != 0) {
+            continue;
+        }
+        for (int k = 0; k < shape.dots; ++k) {
+            const int column = phase % 2 == 0 ? x + shape.spacing * k : probe::width - x - shape.spacing * k;
+            if (column >= 0 && column < probe::width) {
+                picture[static_cast<std::size_t>(y) * probe::width + column] = static_cast<std::uint32_t>(value) & mask;
+            }
+        }
+        x = x < probe::width ? x + 1 : x;
+        value += shape.value_step;
+        ++y;
+    }
+    return picture;
+}
+
+std::uint32_t& at(std::vector<std::uint32_t>& picture, int x, int y) {
+    return picture[static_cast<std::size_t>(y) * probe::width + x];
+}
+
+// The skips as "after-before:side" words, for comparing.
+std::string skips_of(const probe::judgement& judged) {
+    std::string out;
+    for (const auto& skip : judged.skips) {
+        out +=
+            (out.empty() ? "" : " ") + std::to_string(skip.after) + "-" + std::to_string(skip.before) + ":" + skip.side;
+    }
+    return out;
+}
+
+TEST(judgement, the_undisturbed_sweep_is_exact_at_every_depth) {
+    for (const int bits : {32, 24, 16, 15, 8}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const auto picture = swept({}, bits);
+        ASSERT_EQ(picture, probe::final_picture(bits)) << "the test's sweep is not the closed form";
+        const auto judged = probe::judge(picture, bits);
+        EXPECT_EQ(judged.kind, probe::verdict::exact) << judged.report;
+        EXPECT_TRUE(judged.skips.empty());
+        EXPECT_EQ(judged.sides.substr(1, 4), "RLRL");
+        EXPECT_EQ(judged.sides[0], '-') << "row 0 is drawn with value 0";
+        EXPECT_EQ(judged.sides[220], '*') << "both combs lie alike on row 220";
+    }
+    // At 8 bits the rows whose value is a multiple of 256 show nothing.
+    const auto judged = probe::judge(swept({}, 8), 8);
+    EXPECT_EQ(judged.sides[128], '-');
+    EXPECT_EQ(judged.sides[256], '-');
+}
+
+// Phases skipped, and where the judgement must find them.
+struct skip_case {
+    const char* name;
+    std::set<int> skipped;
+    int bits;
+    const char* found;  // "after-before:side ..."
+};
+
+void PrintTo(const skip_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class caught_up : public testing::TestWithParam<skip_case> {};
+
+TEST_P(caught_up, is_told_from_exact_and_wrong_and_says_where_the_phases_were_skipped) {
+    const skip_case& c = GetParam();
+    const auto judged = probe::judge(swept(c.skipped, c.bits), c.bits);
+    EXPECT_EQ(judged.kind, probe::verdict::caught_up) << judged.report;
+    EXPECT_EQ(skips_of(judged), c.found) << judged.report;
+    EXPECT_EQ(judged.report.rfind("caught up: ", 0), 0u) << judged.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    skips, caught_up,
+    testing::Values(
+        // Phase 74 would draw row 74 with the left comb: row 74 is then the right comb's, as row 73 is.
+        skip_case{"a_left_comb", {74}, 24, "73-74:L"}, skip_case{"a_right_comb", {101}, 24, "100-101:R"},
+        // A second skip swaps the combs back.
+        skip_case{"a_left_then_a_right", {74, 201}, 24, "73-74:L 199-200:R"},
+        skip_case{"two_left_combs", {74, 200}, 24, "73-74:L 198-199:L"},
+        // Row 0 shows nothing, so a skip before row 1 cannot say which comb it was.
+        skip_case{"the_first_phase", {0}, 24, "0-1:?"},
+        // Row 220 is the same for both combs: the skip lies somewhere around it.
+        skip_case{"beside_the_row_both_combs_share", {220}, 24, "219-221:?"},
+        skip_case{"beside_a_row_that_8_bits_show_as_0", {128}, 8, "127-129:?"},
+        skip_case{"at_16_bits", {74}, 16, "73-74:L"}, skip_case{"on_the_last_row", {479}, 24, "478-479:R"}),
+    [](const testing::TestParamInfo<skip_case>& info) { return std::string(info.param.name); });
+
+// A fault that a broken sweep leaves, made on the undisturbed picture (or a caught-up one).
+struct fault_case {
+    const char* name;
+    std::vector<std::uint32_t> picture;
+    const char* says;  // part of the report
+};
+
+void PrintTo(const fault_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<std::uint32_t> with(std::vector<std::uint32_t> picture, void (*change)(std::vector<std::uint32_t>&)) {
+    change(picture);
+    return picture;
+}
+
+class wrong : public testing::TestWithParam<fault_case> {};
+
+TEST_P(wrong, is_wrong_whatever_the_skips_and_says_where) {
+    const fault_case& c = GetParam();
+    const auto judged = probe::judge(c.picture, 24);
+    EXPECT_EQ(judged.kind, probe::verdict::wrong) << judged.report;
+    EXPECT_NE(judged.report.find(c.says), std::string::npos) << judged.report;
+    EXPECT_TRUE(judged.skips.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    faults, wrong,
+    testing::Values(
+        fault_case{"a_missing_row", with(swept({}), [](auto& p) { std::fill_n(&at(p, 0, 300), probe::width, 0u); }),
+                   "row 300 is not one comb of value 3000: dots at columns none"},
+        fault_case{"a_stray_dot", with(swept({}), [](auto& p) { at(p, 5, 300) = 3000; }), "row 300 is not one comb"},
+        fault_case{"a_missing_dot", with(swept({74}), [](auto& p) { at(p, 566, 74) = 0; }), "row 74 is not one comb"},
+        fault_case{"both_combs_on_a_row", with(swept({}), [](auto& p) { at(p, 280, 300) = at(p, 260, 300) = 3000; }),
+                   "row 300 is not one comb"},
+        fault_case{"a_wrong_value", with(swept({}), [](auto& p) { at(p, 300, 300) = 3010; }),
+                   "(300, 300) holds 3010, not the row's value 3000"},
+        fault_case{"row_0_drawn", with(swept({}), [](auto& p) { at(p, 0, 0) = 1; }), "row 0"},
+        fault_case{"a_value_step_of_11", swept({}, 24, {11, 20, 11}), "not the row's value"},
+        fault_case{"dots_21_apart", swept({}, 24, {10, 21, 11}), "is not one comb"},
+        fault_case{"ten_dots_a_comb", swept({}, 24, {10, 20, 10}), "is not one comb"},
+        fault_case{"too_small", std::vector<std::uint32_t>(640 * 479), "not 640x480"}),
+    [](const testing::TestParamInfo<fault_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
