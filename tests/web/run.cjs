@@ -4,10 +4,12 @@
 // CTest reports as skipped). Otherwise the test's body runs with a browser of
 // its own and servers of its own, then comes the check that no page had a
 // console error or an uncaught exception, and everything is ended whatever
-// happened, within a bound. A failure ends the process with 1, for CTest.
+// happened, within a bound. A failure ends the process with 1, for CTest. With
+// COMBSWEEP_BUSY_LOOPS=N, N busy loops run beside the test (a busy machine).
 'use strict';
 
 const assert = require('node:assert/strict');
+const {busy_loops} = require('./busy.cjs');
 const {engines} = require('./engines.cjs');
 const page_of = require('./page.cjs');
 const {start_server} = require('./server.cjs');
@@ -97,6 +99,11 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
   (async () => {
     assert.ok(web_dir, 'COMBSWEEP_WEB_DIR names no browser build');
     try {
+      const loops = Number(process.env.COMBSWEEP_BUSY_LOOPS || 0);
+      if (loops > 0) {
+        console.log(`${loops} busy loops run beside this test`);
+        endings.push(busy_loops(loops).stop);
+      }
       context.browser = await context.launch(launch);
       await body(context);
       problems.push(...context.browsers.flatMap((browser) => browser.problems));
