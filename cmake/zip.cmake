@@ -1,12 +1,19 @@
 # Packs FILES (paths relative to FROM, or absolute paths, which are packed by
-# their names alone) into the zip ZIP, the same bytes every
+# their names alone), and those of OPTIONAL (relative to FROM) that are
+# there, into the zip ZIP, the same bytes every
 # time for the same files: copies of them with fixed permissions (755 for
 # executables, 644 for the rest), all dated SOURCE_DATE_EPOCH (from the
 # environment; else the date of the last commit of SOURCE_DIR; else 1980), in
 # the order given, with no extra attributes, the dates written in UTC.
 #
-#   cmake -DZIP=out.zip -DFROM=dir -DFILES="a;b" -DSTAGE=dir -DSOURCE_DIR=dir -P cmake/zip.cmake
+#   cmake -DZIP=out.zip -DFROM=dir -DFILES="a;b" [-DOPTIONAL="c"] -DSTAGE=dir -DSOURCE_DIR=dir -P cmake/zip.cmake
 find_program(ZIP_PROGRAM zip REQUIRED)
+
+foreach(entry ${OPTIONAL})
+  if(EXISTS ${FROM}/${entry})
+    list(APPEND FILES ${entry})
+  endif()
+endforeach()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch $ENV{SOURCE_DATE_EPOCH})

@@ -8,6 +8,9 @@
   const status = document.getElementById('status');
   const canvas = document.getElementById('canvas');
   const escape_key = document.getElementById('escape');
+  // The script that the program's threads start from, as the build made it (see index.html):
+  // combsweep.worker.js (Emscripten before 3.1.58) or combsweep.js itself.
+  const threads_start_from = document.currentScript.dataset.threads || 'combsweep.js';
 
   // Puts `text` in the page's status line.
   function say(text, failed) {
@@ -144,9 +147,9 @@
     if (!navigator.serviceWorker || !navigator.serviceWorker.controller) {
       return null;
     }
-    const answer = await fetch('combsweep.worker.js');
+    const answer = await fetch(threads_start_from);
     if (!answer.ok) {
-      throw new Error(`combsweep.worker.js: ${answer.status} ${answer.statusText}`);
+      throw new Error(`${threads_start_from}: ${answer.status} ${answer.statusText}`);
     }
     return URL.createObjectURL(await answer.blob());
   }
@@ -173,7 +176,9 @@
     const download = fetch('combsweep.wasm', {credentials: 'same-origin'});
     window.Module = Object.assign(window.Module || {}, {
       canvas: canvas,
-      locateFile: (file, prefix) => (file === 'combsweep.worker.js' && threads_from ? threads_from : prefix + file),
+      // The threads' script in memory, if it is: found by its name, or as the main script's copy.
+      locateFile: (file, prefix) => (file === threads_start_from && threads_from ? threads_from : prefix + file),
+      mainScriptUrlOrBlob: threads_start_from === 'combsweep.js' && threads_from ? threads_from : undefined,
       instantiateWasm: (imports, done) => instantiate(download, imports, done),
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),

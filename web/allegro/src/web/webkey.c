@@ -5,7 +5,7 @@
  *      own thread, as they happen, by the physical key (the DOM `code'),
  *      with the character it types; so do the keys of the page's own, any
  *      element marked `data-allegro-key', pressed by pointer, touch or its
- *      own activation (see webpage.js). The browser repeats held keys
+ *      own activation (see webkey.js). The browser repeats held keys
  *      itself. Keys typed into the page's controls and dialogs stay theirs.
  *      Keys that would scroll the page do only their work here; every other
  *      key (Tab among them, which moves the focus), and any key with Ctrl,

@@ -86,8 +86,7 @@ SYSTEM_DRIVER system_web =
 
 
 /* web_sys_init:
- *  Fills the driver lists, and has the library shut down on this thread
- *  when the program ends; the page is there already, nothing else to open.
+ *  Fills the driver lists; the page is there already, nothing else to open.
  */
 static int web_sys_init(void)
 {
@@ -96,9 +95,6 @@ static int web_sys_init(void)
    _unix_driver_lists_init();
    if (_unix_gfx_driver_list)
       _driver_list_append_list(&_unix_gfx_driver_list, _web_gfx_driver_list);
-
-   /* Emscripten would run the library's shut-down on the page's thread. */
-   _web_set_shutdown(allegro_exit);
 
    return 0;
 }
@@ -111,7 +107,6 @@ static int web_sys_init(void)
 static void web_sys_exit(void)
 {
    _unix_driver_lists_shutdown();
-   _web_set_shutdown(NULL);
 }
 
 

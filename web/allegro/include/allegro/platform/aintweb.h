@@ -21,9 +21,9 @@ AL_ARRAY(_DRIVER_INFO, _web_keyboard_driver_list);
 AL_ARRAY(_DRIVER_INFO, _web_mouse_driver_list);
 AL_ARRAY(_DRIVER_INFO, _web_timer_driver_list);
 
-/* The page's side of the port, in webpage.js; each runs on the page's own
- * thread, the caller waiting for it. None of them throws: what fails there
- * is answered as a failure.
+/* The page's side of the port, in webgfx.js, webkey.js, webmouse.js and
+ * websys.js; each runs on the page's own thread, the caller waiting for it.
+ * None of them throws: what fails there is answered as a failure.
  */
 
 /* Shows the screen, `w' x `h' 32-bit pixels at `pixels', on the canvas that
@@ -74,11 +74,6 @@ extern int _web_keyboard_listen(int (*on_key)(int down, AL_CONST char *code, AL_
  * it listens. NULL stops listening. 0 on success, -1 if it could not listen.
  */
 extern int _web_mouse_listen(void (*on_wheel)(int notches));
-
-/* Hands over the library's shut-down handler (allegro_exit), to be run on
- * this thread when the program ends, or NULL once it has run; see webpage.js.
- */
-extern void _web_set_shutdown(void (*handler)(void));
 
 /* Sets the page's title. */
 extern void _web_set_title(AL_CONST char *title);

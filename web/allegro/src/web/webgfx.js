@@ -1,0 +1,162 @@
+/*
+ *      Allegro 4 in a web browser: the page's side of the graphics driver.
+ *
+ *      An Emscripten JavaScript library, linked into the program with
+ *      --js-library as the port's others are (webkey.js, webmouse.js,
+ *      websys.js). Its functions run on the page's own thread, the calling
+ *      thread waiting for them: that is where the canvas is. The screen's
+ *      pixels live in the program's memory, which the page shares with the
+ *      program's threads, and the page copies what changed onto the canvas
+ *      once per display frame.
+ *
+ *      By the combsweep authors. See the LICENSE file of combsweep.
+ */
+
+mergeInto(LibraryManager.library, {
+  // What the page shows: the canvas, its 2D context and picture, the screen in the program's memory.
+  $webScreen: {
+    canvas: null,
+    context: null,
+    image: null,
+    out: null,      // the picture's pixels as 32-bit RGBA words
+    pixels: 0,      // address of the screen's first pixel
+    dirty: 0,       // address of a byte per line, set when the line has changed
+    frames: 0,      // address of the count of display frames shown
+    width: 0,
+    height: 0,
+    request: 0,     // the pending animation frame, 0 when stopped
+
+    // Copies every line that has changed since the last call onto the canvas.
+    copy: function() {
+      var width = webScreen.width;
+      var out = webScreen.out;
+      var top = -1;
+      var bottom = -1;
+      for (var y = 0; y < webScreen.height; y++) {
+        // Cleared before the line is read: a pixel drawn after that marks it again.
+        if (Atomics.exchange(HEAPU8, webScreen.dirty + y, 0) === 0) {
+          continue;
+        }
+        var from = (webScreen.pixels >> 2) + y * width;
+        var to = y * width;
+        for (var x = 0; x < width; x++) {
+          var v = HEAPU32[from + x];  // 0xRRGGBB; the canvas wants the bytes R, G, B, A
+          out[to + x] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
+        }
+        if (top < 0) {
+          top = y;
+        }
+        bottom = y;
+      }
+      if (top >= 0) {
+        webScreen.context.putImageData(webScreen.image, 0, 0, 0, top, width, bottom - top + 1);
+      }
+    },
+
+    // One display frame: show what changed, count the frame, wake whoever waits for it.
+    frame: function() {
+      webScreen.request = requestAnimationFrame(webScreen.frame);
+      webScreen.copy();
+      Atomics.add(HEAP32, webScreen.frames >> 2, 1);
+      Atomics.notify(HEAP32, webScreen.frames >> 2);
+    },
+
+    // Stops the copying: from here on the page reads nothing of the program's memory.
+    stop: function() {
+      if (webScreen.request) {
+        cancelAnimationFrame(webScreen.request);
+      }
+      webScreen.request = 0;
+      webScreen.pixels = webScreen.dirty = webScreen.frames = 0;
+    },
+
+    // The canvas that `selector` names, or the page's own: Module.canvas, else #canvas.
+    find: function(selector) {
+      try {
+        if (selector) {
+          return document.querySelector(selector);
+        }
+        return Module['canvas'] || document.querySelector('#canvas');
+      } catch (e) {
+        return null;  // not a selector at all
+      }
+    },
+  },
+
+  _web_canvas_show__deps: ['$webScreen'],
+  _web_canvas_show__proxy: 'sync',
+  _web_canvas_show__sig: 'iiiiiii',
+  _web_canvas_show: function(selector, pixels, dirty, frames, width, height) {
+    var canvas = webScreen.find(UTF8ToString(selector));
+    if (!canvas || typeof canvas.getContext !== 'function') {
+      return -1;
+    }
+    try {
+      var context = canvas.getContext('2d', {alpha: false});
+      if (!context) {
+        return -2;
+      }
+      canvas.width = width;
+      canvas.height = height;
+      // One canvas pixel per screen pixel; scaled by the page, never smoothed.
+      canvas.style.imageRendering = 'pixelated';
+      context.imageSmoothingEnabled = false;
+      webScreen.canvas = canvas;
+      webScreen.context = context;
+      webScreen.image = context.createImageData(width, height);
+      webScreen.out = new Uint32Array(webScreen.image.data.buffer);
+      webScreen.out.fill(0xFF000000);
+      context.putImageData(webScreen.image, 0, 0);
+      webScreen.pixels = pixels;
+      webScreen.dirty = dirty;
+      webScreen.frames = frames;
+      webScreen.width = width;
+      webScreen.height = height;
+      webScreen.request = requestAnimationFrame(webScreen.frame);
+      return 0;
+    } catch (e) {
+      webScreen.stop();
+      return -2;
+    }
+  },
+
+  _web_canvas_hide__deps: ['$webScreen'],
+  _web_canvas_hide__proxy: 'sync',
+  _web_canvas_hide__sig: 'v',
+  _web_canvas_hide: function() {
+    if (!webScreen.request) {
+      return;
+    }
+    try {
+      webScreen.copy();  // the last lines drawn stay on the canvas
+    } catch (e) {
+      // The screen is let go of all the same.
+    }
+    webScreen.stop();
+  },
+
+  _web_canvas_point__deps: ['$webScreen'],
+  _web_canvas_point__proxy: 'sync',
+  _web_canvas_point__sig: 'iiiii',
+  _web_canvas_point: function(clientX, clientY, x, y) {
+    var canvas = webScreen.canvas;
+    var inside = 0;
+    var px = 0;
+    var py = 0;
+    if (canvas) try {
+      var box = canvas.getBoundingClientRect();
+      if (box.width > 0 && box.height > 0) {
+        px = Math.floor((clientX - box.left) * canvas.width / box.width);
+        py = Math.floor((clientY - box.top) * canvas.height / box.height);
+        inside = px >= 0 && py >= 0 && px < canvas.width && py < canvas.height ? 1 : 0;
+        px = Math.min(Math.max(px, 0), canvas.width - 1);
+        py = Math.min(Math.max(py, 0), canvas.height - 1);
+      }
+    } catch (e) {
+      inside = px = py = 0;
+    }
+    HEAP32[x >> 2] = px;
+    HEAP32[y >> 2] = py;
+    return inside;
+  },
+});

@@ -1,0 +1,164 @@
+/*
+ *      Allegro 4 in a web browser: the page's side of the keyboard driver.
+ *
+ *      An Emscripten JavaScript library, linked into the program with
+ *      --js-library as the port's others are (webgfx.js, webmouse.js,
+ *      websys.js). Its functions run on the page's own thread, the calling
+ *      thread waiting for them; the keys are handed to the driver there, as
+ *      the page's events come.
+ *
+ *      By the combsweep authors. See the LICENSE file of combsweep.
+ */
+
+mergeInto(LibraryManager.library, {
+  // The keys of the program: those pressed on the page (unless they are its
+  // controls' or its dialogs'), and those of the page's own, the elements
+  // marked `data-allegro-key="CODE"', pressed by pointer, touch or their own
+  // activation (Enter or Space on a focused button, say). Both reach the
+  // keyboard driver's handler alike.
+  $webKeyboard__deps: ['malloc'],
+  $webKeyboard: {
+    on_key: 0,       // the driver's handler: (down, code, key, modifiers) -> TRUE to keep the key from the browser
+    on_blur: 0,
+    text: 0,         // 64 bytes of the program's memory: the code, then the key, as UTF-8
+    held: null,      // the key of the page's own held down: {element, code, since, up}
+    shortest: 100,   // ms that a key of the page's own is held at least, so that a busy program sees it
+
+    // Hands one key to the driver; true if the browser should do nothing more with it.
+    deliver: function(down, code, key, modifiers) {
+      var handler = webKeyboard.on_key;
+      if (!handler) {
+        return false;
+      }
+      stringToUTF8(code, webKeyboard.text, 32);
+      stringToUTF8(key, webKeyboard.text + 32, 32);
+      return {{{ makeDynCall('iiiii', 'handler') }}}(down, webKeyboard.text, webKeyboard.text + 32, modifiers) !== 0;
+    },
+
+    // True if a key event belongs to the page rather than to the program: typed into a
+    // control or a dialog, or Enter or Space on something that they activate.
+    pages: function(event) {
+      var target = event.target;
+      if (event.defaultPrevented || !(target instanceof Element) || target === document.body ||
+          target === document.documentElement || target === webScreen.canvas) {
+        return event.defaultPrevented;
+      }
+      if (target.closest('dialog') || target.isContentEditable || target.matches('input, textarea, select')) {
+        return true;
+      }
+      var activates = event.code === 'Enter' || event.code === 'NumpadEnter' || event.code === 'Space';
+      return activates && target.matches('button, a[href], summary, [role="button"]');
+    },
+
+    key: function(event) {
+      if (webKeyboard.pages(event)) {
+        return;
+      }
+      // WEB_KEY_CTRL, WEB_KEY_ALT and WEB_KEY_META of aintweb.h.
+      var modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0);
+      if (webKeyboard.deliver(event.type === 'keydown' ? 1 : 0, event.code, event.key, modifiers)) {
+        event.preventDefault();
+      }
+    },
+
+    blur: function(event) {
+      // Only the window's own: an element losing the focus to another keeps the keys down.
+      var handler = webKeyboard.on_blur;
+      if (event.target === window && handler) {
+        {{{ makeDynCall('v', 'handler') }}}();
+      }
+    },
+
+    // A key of the page's own goes down, unless one is held already.
+    press: function(element) {
+      if (webKeyboard.held) {
+        return false;
+      }
+      var code = element.getAttribute('data-allegro-key');
+      webKeyboard.held = {element: element, code: code, since: performance.now(), up: false};
+      element.classList.add('allegro-key-down');
+      webKeyboard.deliver(1, code, code, 0);
+      return true;
+    },
+
+    // ... and up, once it has been held long enough.
+    release: function() {
+      var held = webKeyboard.held;
+      if (!held || held.up) {
+        return;
+      }
+      held.up = true;
+      setTimeout(function() {
+        webKeyboard.held = null;
+        held.element.classList.remove('allegro-key-down');
+        webKeyboard.deliver(0, held.code, held.code, 0);
+      }, Math.max(0, webKeyboard.shortest - (performance.now() - held.since)));
+    },
+
+    pointerdown: function(event) {
+      var element = event.target instanceof Element && event.target.closest('[data-allegro-key]');
+      if (element && event.button === 0 && !element.disabled && webKeyboard.press(element)) {
+        try {
+          element.setPointerCapture(event.pointerId);
+        } catch (e) {
+          // Released on pointerup wherever it happens, all the same.
+        }
+      }
+    },
+
+    pointerup: function(event) {
+      webKeyboard.release();
+    },
+
+    click: function(event) {
+      // Activated without a pointer (Enter or Space, or assistive technology): down, then up.
+      var element = event.target instanceof Element && event.target.closest('[data-allegro-key]');
+      if (element && event.detail === 0 && !element.disabled && webKeyboard.press(element)) {
+        webKeyboard.release();
+      }
+    },
+
+    // The page is left (a reload, another address): the program is ended as Escape ends it,
+    // the key held down for good. Browsers stop a page's workers as it goes, but WebKit does
+    // not stop one that is busy, as the program's loop is, and would leave it running.
+    leave: function(event) {
+      webKeyboard.deliver(1, 'Escape', 'Escape', 0);
+    },
+
+    listen: function(on) {
+      var method = on ? 'addEventListener' : 'removeEventListener';
+      window[method]('keydown', webKeyboard.key);
+      window[method]('keyup', webKeyboard.key);
+      window[method]('blur', webKeyboard.blur);
+      window[method]('pagehide', webKeyboard.leave);
+      document[method]('pointerdown', webKeyboard.pointerdown);
+      document[method]('pointerup', webKeyboard.pointerup);
+      document[method]('pointercancel', webKeyboard.pointerup);
+      document[method]('click', webKeyboard.click);
+    },
+  },
+
+  _web_keyboard_listen__deps: ['$webKeyboard', '$webScreen'],
+  _web_keyboard_listen__proxy: 'sync',
+  _web_keyboard_listen__sig: 'iii',
+  _web_keyboard_listen: function(on_key, on_blur) {
+    try {
+      if (webKeyboard.on_key) {
+        webKeyboard.listen(false);
+      }
+      webKeyboard.on_key = on_key;
+      webKeyboard.on_blur = on_blur;
+      if (!on_key) {
+        return 0;
+      }
+      if (!webKeyboard.text) {
+        webKeyboard.text = _malloc(64);
+      }
+      webKeyboard.listen(true);
+      return 0;
+    } catch (e) {
+      webKeyboard.on_key = webKeyboard.on_blur = 0;
+      return -1;
+    }
+  },
+});
