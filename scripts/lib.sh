@@ -232,14 +232,15 @@ toolchain_report() {
 }
 
 # Prints where the static Allegro for PLATFORM is kept: a directory named for
-# the checked tarball, this file, every FILE that goes into the build
-# (patches, port, toolchain file, the script) and the toolchain's versions, so
-# that a change to any of them builds it again.
+# the checked tarball, this file, the patches every build takes, every FILE
+# that goes into the build (its own patches, port, toolchain file, the script)
+# and the toolchain's versions, so that a change to any of them builds it again.
 allegro_cache() {
   local platform=$1
   shift
   local key
-  key=$( (echo "$allegro_sha256"; cat "$top/scripts/lib.sh" "$@"; toolchain_versions "$platform") | sha256sum |
+  key=$( (echo "$allegro_sha256"; cat "$top/scripts/lib.sh" "$top"/patches/*.patch "$@"; toolchain_versions "$platform") |
+    sha256sum |
     cut -c1-16)
   echo "$cache_dir/allegro-$platform-$key"
 }
@@ -275,21 +276,30 @@ build_static_allegro() {
 }
 
 # Unpacks the checked tarball into DIR/src, copies the files below OVERLAY (if
-# given) over it and applies the patches in PATCH_DIR, in order.
+# given) over it and applies, in order, the patches that every build of ours
+# takes (patches/) and those in PATCH_DIR.
 unpack_allegro() {
-  local dir=$1 patch_dir=$2 overlay=${3:-} patch
+  local dir=$1 patch_dir=$2 overlay=${3:-} patch status
   # Each step checked: the caller runs this where set -e does not hold.
+  command -v patch >/dev/null || { say "patch is missing (the package patch): it applies our patches"; return 1; }
   rm -rf "$dir" && mkdir -p "$dir/src" || return 1
   tar -xzf "$allegro_tarball" -C "$dir/src" --strip-components=1 || { say "cannot unpack $allegro_tarball"; return 1; }
   if [[ -n $overlay ]]; then
     say "adding the files of ${overlay#"$top"/}"
     cp -r "$overlay"/. "$dir/src/" || return 1
   fi
-  for patch in "$patch_dir"/*.patch; do
+  for patch in "$top"/patches/*.patch "$patch_dir"/*.patch; do
     say "applying $(basename "$patch")"
-    if ! patch -d "$dir/src" -p1 --quiet --batch <"$patch" >"$dir/patch.log" 2>&1; then
+    status=0
+    patch -d "$dir/src" -p1 --quiet --batch <"$patch" >"$dir/patch.log" 2>&1 || status=$?
+    if ((status != 0)); then
       cat "$dir/patch.log" >&2
-      say "the patch $(basename "$patch") does not apply to $(basename "$allegro_tarball")"
+      # patch ends with 1 when hunks fail, and with 2 when it is in trouble (or cannot run at all).
+      if ((status == 1)); then
+        say "the patch $(basename "$patch") does not apply to $(basename "$allegro_tarball")"
+      else
+        say "patch could not apply $(basename "$patch") (it ended with status $status; what it said is above)"
+      fi
       return 1
     fi
   done
