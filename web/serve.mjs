@@ -11,15 +11,17 @@
 // once it listens, and ends on Ctrl-C (or SIGTERM).
 //
 // It serves the files below DIR and nothing else: no file that a symbolic
-// link leads to outside it, no dotfile, no directory listing. It answers only
+// link leads to outside it, no dotfile (asked for, or led to by a link), no
+// directory listing, nothing but regular files (a FIFO is never opened for
+// good). A client that takes nothing for 15 s is let go. It answers only
 // requests that name this machine's loopback (localhost, 127.0.0.1, [::1]) as
 // their host, so that a page of another site cannot reach the folder by
 // pointing a name of its own at 127.0.0.1. A file that cannot be read is
 // answered with an error, never the end of the server.
 import {createServer} from 'node:http';
-import {createReadStream} from 'node:fs';
+import {constants, createReadStream} from 'node:fs';
 import {open, realpath} from 'node:fs/promises';
-import {extname, join, resolve, sep} from 'node:path';
+import {extname, join, relative, resolve, sep} from 'node:path';
 import {pipeline} from 'node:stream';
 
 const types = {
@@ -78,10 +80,16 @@ function requested_path(url) {
   return path.endsWith('/') ? [...segments, 'index.html'].join('/') : segments.join('/');
 }
 
-// The status that a failure to open or read a file is answered with.
+// The status that a failure to open or read a file is answered with: a name too long for a file
+// names none.
 function status_for(error) {
-  return {ENOENT: 404, ENOTDIR: 404, EISDIR: 404, ELOOP: 404, EACCES: 403, EPERM: 403}[error.code] || 500;
+  return {ENOENT: 404, ENOTDIR: 404, EISDIR: 404, ELOOP: 404, ENAMETOOLONG: 404, EACCES: 403, EPERM: 403}[error.code] ||
+    500;
 }
+
+// How long a client may take nothing, neither sending nor reading, before it is let go (Node
+// looks again once when a write is still pending: within twice this, then).
+const idle_ms = 15000;
 
 // Answers with `status` and a line of text, unless the answer has begun already.
 function answer(response, status) {
@@ -107,13 +115,14 @@ async function serve(request, response, options, real_root) {
   }
   let file;
   try {
-    // Followed links must still lead inside the directory.
+    // Followed links must still lead inside the directory, and to no dotfile there.
     const real = await realpath(join(options.root, path));
-    if (!real.startsWith(real_root + sep)) {
+    if (!real.startsWith(real_root + sep) || relative(real_root, real).split(sep).some((part) => part.startsWith('.'))) {
       answer(response, 404);
       return;
     }
-    file = await open(real, 'r');
+    // Opened without waiting, so that a FIFO cannot hold a thread of the server until a writer comes.
+    file = await open(real, constants.O_RDONLY | constants.O_NONBLOCK);
     const info = await file.stat();
     if (!info.isFile()) {
       await file.close();
@@ -174,6 +183,7 @@ const server = createServer((request, response) => {
   }
 });
 
+server.timeout = idle_ms;
 server.listen(options.port, '127.0.0.1', () => {
   console.log(`serving ${options.root} at http://127.0.0.1:${server.address().port}/` +
               (options.isolation ? '' : ' without the isolation headers'));

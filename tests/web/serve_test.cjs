@@ -1,12 +1,16 @@
 // web/serve.mjs, which scripts/run --web hands to users, as a table of
 // requests against a folder with the things a server must not serve: a file
-// it cannot read, a link out of the folder, dotfiles, a foreign Host. Each is
-// answered with the right status while the server stays up; downloads cut
-// short leak no descriptor, and a server with few descriptors outlives many.
-// Run as the user nobody when we are root, for whom a file can be unreadable.
+// it cannot read, a link out of the folder, dotfiles (asked for, or led to by
+// a link), a FIFO, a name too long for a file, a foreign Host. Each is
+// answered with the right status, at once, while the server stays up;
+// downloads cut short leak no descriptor, and a server with few descriptors
+// outlives many; FIFOs asked for more often than it has threads to open
+// files with hold none of them; a client that stops reading is let go. Run as
+// the user nobody when we are root, for whom a file can be unreadable.
 'use strict';
 
 const assert = require('node:assert/strict');
+const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -32,12 +36,15 @@ function make_folder() {
   fs.writeFileSync(path.join(scratch, 'outside', 'hostname'), 'the machine\n');
   fs.symlinkSync(path.join(scratch, 'outside'), path.join(site, 'outlink'));
   fs.symlinkSync(path.join(site, 'sub', 'index.html'), path.join(site, 'inlink.html'));
+  fs.symlinkSync('.env', path.join(site, 'settings.txt'));
+  execFileSync('mkfifo', [path.join(site, 'pipe.js')]);
   fs.writeFileSync(path.join(site, 'big.bin'), Buffer.alloc(16 * 1024 * 1024, 7));
   return {scratch, site};
 }
 
-// One request, as raw as need be: resolves to {status, headers, body}.
-function request(url, {method = 'GET', host} = {}) {
+// One request, as raw as need be: resolves to {status, headers, body}; rejects if the answer
+// has not come within `bound_ms`.
+function request(url, {method = 'GET', host, bound_ms = 10000} = {}) {
   return new Promise((resolve, reject) => {
     const target = new URL(url);
     const headers = host ? {Host: host} : {};
@@ -49,8 +56,29 @@ function request(url, {method = 'GET', host} = {}) {
       response.on('end', () => resolve({status: response.statusCode, headers: response.headers,
                                         body: Buffer.concat(chunks).toString()}));
     });
+    req.setTimeout(bound_ms, () => req.destroy(new Error(`no answer within ${bound_ms} ms`)));
     req.on('error', reject);
     req.end();
+  });
+}
+
+// Asks for `url`, reads nothing for `pause_ms`, then reads on: resolves to the bytes that came
+// and the length the server announced. A server that let the client go sends no more.
+function stop_reading(url, pause_ms) {
+  return new Promise((resolve, reject) => {
+    let received = 0;
+    const req = http.get(url, (response) => {
+      response.pause();
+      response.on('data', (chunk) => {
+        received += chunk.length;
+      });
+      const done = () => resolve({received, length: Number(response.headers['content-length'])});
+      response.on('end', done);
+      response.on('aborted', done);
+      response.on('error', done);
+      setTimeout(() => response.resume(), pause_ms);
+    });
+    req.on('error', reject);
   });
 }
 
@@ -97,6 +125,9 @@ const as_nobody = process.getuid() === 0 ? ['/usr/bin/setpriv', '--reuid=nobody'
       {what: 'a climb out of the folder', path: '/../outside/hostname', status: 404},
       {what: 'an escaped climb out of the folder', path: '/%2e%2e/outside/hostname', status: 404},
       {what: 'a dotfile', path: '/.env', status: 404},
+      {what: 'a link to a dotfile', path: '/settings.txt', status: 404},
+      {what: 'a FIFO', path: '/pipe.js', status: 404},
+      {what: 'a name too long for a file', path: `/${'a'.repeat(15000)}`, status: 404},
       {what: 'a file in a dot-directory', path: '/.git/config', status: 404},
       {what: 'a NUL in the path', path: '/index.html%00.js', status: 404},
       {what: 'a path that does not decode', path: '/%E0%A4%A', status: 404},
@@ -136,6 +167,18 @@ const as_nobody = process.getuid() === 0 ? ['/usr/bin/setpriv', '--reuid=nobody'
               `${before} before`);
     assert.equal((await request(server.url)).status, 200, 'the server no longer answers');
     console.log(`ok: 100 downloads cut short, ${descriptors(server.pid)} descriptors open as before`);
+
+    // Node opens files on four threads: FIFOs that held them would leave none for anyone.
+    const fifos = await Promise.all(Array.from({length: 8}, () => request(`${server.url}pipe.js`)));
+    assert.deepEqual(fifos.map((got) => got.status), Array(8).fill(404), 'eight FIFOs at once');
+    assert.equal((await request(server.url)).status, 200, 'after eight FIFOs at once the server no longer answers');
+    console.log('ok: eight FIFOs at once, each answered 404, and the server answers on');
+
+    const stopped = await stop_reading(`${server.url}big.bin`, 40000);
+    assert.ok(stopped.received < stopped.length,
+              `a client that read nothing for 40 s was kept: it had all ${stopped.received} bytes after that`);
+    console.log(`ok: a client that read nothing for 40 s was let go, with ${stopped.received} of ${stopped.length} ` +
+                'bytes');
   } finally {
     await server.stop();
     fs.rmSync(scratch, {recursive: true, force: true});
