@@ -2,8 +2,9 @@
 // sends no isolation headers (as a plain static host does): the page isolates
 // itself with its own service worker, reloading once, and then runs the whole
 // sweep, which Escape ends with status 0; a second visit in the same browser
-// is isolated from its first load on. Served with the headers, as scripts/run
-// --web does, the page registers no service worker at all.
+// is isolated from its first load on, and so is a visit with the browser's
+// web storage turned off. Served with the headers, as scripts/run --web does,
+// the page registers no service worker at all.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -11,6 +12,7 @@ const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const {engines} = require('./engines.cjs');
 const page_of = require('./page.cjs');
 const {run_test, web_dir} = require('./run.cjs');
 
@@ -60,6 +62,22 @@ run_test('served without the isolation headers, the page isolates itself, reload
     assert.deepEqual(await isolation(second), {isolated: true, controlled: true, registrations: 1, loads},
                      'a second visit: isolated from its first load, without a reload');
     await sweep_to_the_end(second, 'a second visit');
+
+    // With the browser's web storage turned off, the page isolates itself all the same: what marks
+    // its one reload is kept in its history entry. The page's first script cannot count its loads
+    // without storage; the driver counts them.
+    const storage_off = engines[test.engine].off.storage;
+    if (typeof storage_off === 'string') {
+      console.log(`skipped: web storage turned off, in ${test.engine}: ${storage_off}`);
+    } else {
+      const tab = await test.open(await test.launch(storage_off), plain.url);
+      await page_of.wait_for_status(tab, /^Running combsweep/, 30000);
+      const got = await isolation(tab);
+      assert.deepEqual({isolated: got.isolated, controlled: got.controlled, loads: tab.navigations()},
+                       {isolated: true, controlled: true, loads: 2},
+                       'with web storage off: isolated by its service worker after exactly one reload');
+      await sweep_to_the_end(tab, 'with web storage off');
+    }
   } finally {
     fs.rmSync(unpacked, {recursive: true, force: true});
   }

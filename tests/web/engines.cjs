@@ -10,7 +10,8 @@
 //
 // and every browser has open(url) -> tab, problems (those its driver saw) and close().
 // A capability that an engine lacks is a sentence saying why, which names the case that
-// is skipped for it.
+// is skipped for it. `off` is how the engine's own settings turn a part of it off, as a user
+// or a policy may: the options to launch it with, or a sentence saying why it cannot be.
 'use strict';
 
 const puppeteer_engine = require('./puppeteer_engine.cjs');
@@ -26,6 +27,11 @@ const engines = {
       page_workers: true,      // tab.workers(): the page's workers as the browser sees them
       all_workers: true,       // browser.dedicated_workers(): every page's
     },
+    off: {
+      webassembly: 'Chromium has no setting that turns WebAssembly off',
+      shared_memory: 'Chromium has no setting that turns shared memory off in an isolated page',
+      storage: 'Chromium has no setting that turns web storage off alone',
+    },
   },
   firefox: {
     launch: (options) => puppeteer_engine.launch('firefox', options),
@@ -36,15 +42,25 @@ const engines = {
       page_workers: true,
       all_workers: 'puppeteer sees the workers of the page it drives only',
     },
+    off: {
+      webassembly: {prefs: {'javascript.options.wasm': false}},
+      shared_memory: {prefs: {'javascript.options.shared_memory': false}},
+      storage: {prefs: {'dom.storage.enabled': false}},
+    },
   },
   webkit: {
-    launch: (options) => webkit_engine.launch({...options, shared_memory: true}),
+    launch: (options) => webkit_engine.launch({shared_memory: true, ...options}),
     can: {
       hide_tab: 'its WebDriver opens a new tab behind the one showing and cannot bring a tab to the front',
       phone: 'WebDriver classic sets no device pixel ratio and no touch screen',
       host_names: 'WebKitGTK has no host-name mapping of its own',
       page_workers: 'WebDriver classic does not see workers',
       all_workers: 'WebDriver classic does not see workers',
+    },
+    off: {
+      webassembly: 'WebKitGTK has no setting that turns WebAssembly off (JSC_useWebAssembly is not taken)',
+      shared_memory: {shared_memory: false},  // as Debian ships it
+      storage: 'WebKitGTK has no setting that turns web storage off alone',
     },
   },
 };

@@ -65,9 +65,12 @@ run_test('a refused window shows the library text, waits for OK, then ends with 
       assert.ok(box.modal, `${c.what}: the message box is not modal`);
       assert.equal(box.button, 'OK', c.what);
       text = box.text;
-      // The program waits for OK: half a second on, it has not ended, and its workers still run.
+      // The program waits for OK: half a second on, it has not ended (nor got as far as its
+      // keyboard), and its workers still run; the Escape button, which would reach no one, is off.
       await page_of.pause(500);
-      assert.match(await page_of.status_of(tab), /^Running combsweep/, `${c.what}: the program did not wait for OK`);
+      assert.match(await page_of.status_of(tab), /^Starting combsweep/, `${c.what}: the program did not wait for OK`);
+      assert.equal(await tab.evaluate(() => document.getElementById('escape').disabled), true,
+                   `${c.what}: the Escape button is enabled before the program's keyboard listens`);
       assert.ok(await page_of.workers_running(tab) > 0, `${c.what}: the program's workers ended before OK`);
       await tab.press_at(box.x, box.y);
     } else {

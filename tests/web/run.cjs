@@ -27,14 +27,18 @@ function engine_name() {
 // Runs `body(context)` in the engine, unless it lacks one of `needs` (names of capabilities in
 // engines.cjs). The context has:
 //   engine, can             the engine's name and capabilities
-//   serve({isolation, python, before, from})   a copy of the build (`from`, by default the one
-//                           the tests run) with the first script `before`, served by web/serve.mjs
-//                           with or without the isolation headers, or by Python's http.server;
-//                           resolves to {url, site}
+//   serve({isolation, python, before, from, without})   a copy of the build (`from`, by default
+//                           the one the tests run) with the first script `before` and without the
+//                           files in `without`, served by web/serve.mjs with or without the
+//                           isolation headers, or by Python's http.server; resolves to {url, site}
 //   browser                 the engine's browser, launched with `launch` options
 //   launch(options)         another browser of the engine, ended with the test
 //   open(browser, url)      a tab, whose page problems are checked at the end
 //   visit(tab, url)         the tab taken to another page, the problems of the one it leaves kept
+//   on_end(fn)              fn run as the test ends, whatever happened (before what came earlier)
+//   forgive(browser, pattern)   the problems that `browser`'s driver saw so far and that match
+//                           `pattern` are no failure: what the browser says of a failure that
+//                           the test makes (a 404, say)
 function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {}) {
   const engine = engine_name();
   const table = engines[engine];
@@ -56,8 +60,8 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
   const context = {
     engine,
     can: table.can,
-    async serve({isolation = true, python = false, before, from = web_dir} = {}) {
-      const site = make_site(from, before);
+    async serve({isolation = true, python = false, before, from = web_dir, without = []} = {}) {
+      const site = make_site(from, before, without);
       endings.push(site.remove);
       const server = await start_server(site.dir, {isolation, python});
       endings.push(server.stop);
@@ -77,6 +81,13 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
     async visit(tab, url) {
       problems.push(...await page_of.page_problems(tab));
       await tab.goto(url);
+    },
+    on_end(fn) {
+      endings.push(fn);
+    },
+    forgive(browser, pattern) {
+      const kept = browser.problems.filter((problem) => !pattern.test(problem));
+      browser.problems.splice(0, browser.problems.length, ...kept);
     },
     browsers: [],
   };

@@ -1,9 +1,11 @@
 // A private web server for one test, on a free port of 127.0.0.1: web/serve.mjs
 // (with or without the isolation headers), or Python's http.server, which is
-// what a user without our server has and sends no such headers.
+// what a user without our server has and sends no such headers; and a slow
+// link in front of one.
 'use strict';
 
 const {spawn} = require('node:child_process');
+const http = require('node:http');
 const path = require('node:path');
 
 const serve = path.join(__dirname, '..', '..', 'web', 'serve.mjs');
@@ -46,4 +48,47 @@ function start_server(directory, {isolation = true, python = false, prefix = [],
   });
 }
 
-module.exports = {start_server};
+// A slow link to the server at `target`: a server of its own on 127.0.0.1 that hands on every
+// request and its answer as they are, the answers to paths that match `slow` at
+// `bytes_per_second` (in pieces of a tenth of a second). Resolves to {url, stop}.
+function start_slow_link(target, {slow, bytes_per_second}) {
+  const piece = Math.max(1, Math.round(bytes_per_second / 10));
+  const link = http.createServer((request, response) => {
+    const onward = http.request(new URL(request.url, target), {method: request.method, headers: request.headers},
+                                (answer) => {
+      response.writeHead(answer.statusCode, answer.headers);
+      if (!slow.test(request.url)) {
+        answer.pipe(response);
+        return;
+      }
+      const chunks = [];
+      answer.on('data', (chunk) => chunks.push(chunk));
+      answer.on('end', () => {
+        const body = Buffer.concat(chunks);
+        let sent = 0;
+        const timer = setInterval(() => {
+          response.write(body.subarray(sent, sent + piece));
+          sent += piece;
+          if (sent >= body.length) {
+            clearInterval(timer);
+            response.end();
+          }
+        }, 100);
+        response.on('close', () => clearInterval(timer));
+      });
+    });
+    onward.on('error', () => response.destroy());
+    request.pipe(onward);
+  });
+  return new Promise((resolve) => {
+    link.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${link.address().port}/`,
+      stop: () => new Promise((done) => {
+        link.closeAllConnections();
+        link.close(() => done());
+      }),
+    }));
+  });
+}
+
+module.exports = {start_server, start_slow_link};

@@ -3,7 +3,8 @@
 // own, in every engine alike (WebDriver classic has no way to run a script
 // before a page's own). The first script keeps what a test asserts on: console errors,
 // uncaught exceptions, the workers the page made and ended, and how many times
-// the page was loaded in its tab.
+// the page was loaded in its tab; in a frame, it tells the page around it what
+// the status line says, and how many times it was loaded.
 'use strict';
 
 const fs = require('node:fs');
@@ -41,6 +42,18 @@ function watch() {
   window.addEventListener('unhandledrejection', (event) => {
     note(`unhandled rejection: ${event.reason && event.reason.message || event.reason}`);
   });
+  // In a frame, the page around it hears of each status and load: {combsweep_status, loads}.
+  if (window.top !== window.self) {
+    const tell = () => {
+      const status = document.getElementById('status');
+      window.parent.postMessage({combsweep_status: status ? status.textContent : '', loads: seen.loads}, '*');
+    };
+    document.addEventListener('DOMContentLoaded', () => {
+      tell();
+      new MutationObserver(tell).observe(document.getElementById('status'), {childList: true, characterData: true,
+                                                                              subtree: true});
+    });
+  }
   const Original = window.Worker;
   if (Original) {
     window.Worker = class extends Original {
@@ -62,13 +75,16 @@ function watch() {
 }
 
 // Copies the build in `from` to a new directory, with `before` (a function, or none) run
-// after watch() in the first script; {dir, remove}.
-function make_site(from, before) {
+// after watch() in the first script, and without the files named in `without`; {dir, remove}.
+function make_site(from, before, without = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'combsweep-site.'));
   const remove = () => fs.rmSync(dir, {recursive: true, force: true});
   try {
     fs.chmodSync(dir, 0o755);
     fs.cpSync(from, dir, {recursive: true});
+    for (const file of without) {
+      fs.rmSync(path.join(dir, file));
+    }
     const first = `'use strict';\n(${watch})();\n${before ? `(${before})();\n` : ''}`;
     fs.writeFileSync(path.join(dir, 'test-first.js'), first);
     const index = path.join(dir, 'index.html');

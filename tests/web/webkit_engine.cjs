@@ -69,7 +69,9 @@ function end_group(child) {
   }
 }
 
-async function launch({shared_memory = true} = {}) {
+// Launches MiniBrowser; `shared_memory` false leaves JavaScriptCore's SharedArrayBuffer off, as
+// Debian ships it, and `jsc` sets more of JavaScriptCore's options (JSC_NAME=VALUE).
+async function launch({shared_memory = true, jsc = {}} = {}) {
   for (const program of [driver_program, browser_program]) {
     if (!fs.existsSync(program)) {
       throw new Error(`no ${program}: it comes with Debian's webkit2gtk-driver`);
@@ -85,6 +87,9 @@ async function launch({shared_memory = true} = {}) {
       environment.JSC_useSharedArrayBuffer = '1';
     } else {
       delete environment.JSC_useSharedArrayBuffer;
+    }
+    for (const [name, value] of Object.entries(jsc)) {
+      environment[`JSC_${name}`] = value;
     }
     driver = spawn(driver_program, [`--port=${port}`], {env: environment, stdio: 'ignore', detached: true});
     const base = `http://127.0.0.1:${port}`;

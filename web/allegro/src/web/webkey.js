@@ -125,6 +125,16 @@ mergeInto(LibraryManager.library, {
       webKeyboard.deliver(1, 'Escape', 'Escape', 0);
     },
 
+    // Tells the page whether its keys reach the program: an `allegro-keyboard' event on the
+    // window, `detail.listening' true or false, so that it enables its own keys only then.
+    tell: function(listening) {
+      try {
+        window.dispatchEvent(new CustomEvent('allegro-keyboard', {detail: {listening: listening}}));
+      } catch (e) {
+        // A page that cannot be told keeps its keys as they are.
+      }
+    },
+
     listen: function(on) {
       var method = on ? 'addEventListener' : 'removeEventListener';
       window[method]('keydown', webKeyboard.key);
@@ -149,15 +159,18 @@ mergeInto(LibraryManager.library, {
       webKeyboard.on_key = on_key;
       webKeyboard.on_blur = on_blur;
       if (!on_key) {
+        webKeyboard.tell(false);
         return 0;
       }
       if (!webKeyboard.text) {
         webKeyboard.text = _malloc(64);
       }
       webKeyboard.listen(true);
+      webKeyboard.tell(true);
       return 0;
     } catch (e) {
       webKeyboard.on_key = webKeyboard.on_blur = 0;
+      webKeyboard.tell(false);
       return -1;
     }
   },

@@ -63,7 +63,9 @@ extern int _web_message_open(AL_CONST char *text, volatile int *done);
  * (`down' 1) or up (0) with its DOM code, its DOM key and the modifiers
  * held, on the page's thread, and answers TRUE if the browser should not act
  * on it as well; `on_blur' runs when the page loses the focus. NULL for both
- * stops listening. 0 on success, -1 if the page could not listen.
+ * stops listening. The page is told each time, with an `allegro-keyboard'
+ * event on its window whose `detail.listening' says whether its keys now
+ * reach the program. 0 on success, -1 if the page could not listen.
  */
 extern int _web_keyboard_listen(int (*on_key)(int down, AL_CONST char *code, AL_CONST char *key, int modifiers),
                                 void (*on_blur)(void));
