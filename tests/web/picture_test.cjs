@@ -10,8 +10,14 @@ const {run_test} = require('./run.cjs');
 
 run_test('the canvas holds the exact picture, and Escape ends it with status 0', async (test) => {
   const {url} = await test.serve();
+  let tab;
   await page_of.expect_exact_within(page_of.exact_attempts, async () => {
-    const tab = await test.open(test.browser, url);
+    // Each run again in the one tab, which stays in front (WebKit's driver opens new tabs behind it).
+    if (tab) {
+      await test.visit(tab, url);
+    } else {
+      tab = await test.open(test.browser, url);
+    }
     await page_of.wait_for_row(tab, 60000);
     const canvas = await page_of.read_canvas(tab);
     assert.equal(canvas.width, 640);
