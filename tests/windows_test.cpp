@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,16 +30,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The executable under test: this tree's build, or the one COMBSWEEP_WINDOWS_EXE names (another
+// system's build of it, say).
+std::string windows_exe() {
+    const char* named = std::getenv("COMBSWEEP_WINDOWS_EXE");
+    return named != nullptr && named[0] != '\0' ? named : COMBSWEEP_EXE;
+}
+
 // Each test has its own X server and uses the one prefix, emptied of its processes after the test.
 class windows_build : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(COMBSWEEP_EXE))
-            << COMBSWEEP_EXE << " is missing: run scripts/build-windows";
+        ASSERT_TRUE(std::filesystem::exists(windows_exe()))
+            << windows_exe() << " is missing: run scripts/build-windows";
     }
 
     // A run of `exe` under Wine on our display.
-    probe::sweep_request wine_run(const std::string& exe = COMBSWEEP_EXE) const {
+    probe::sweep_request wine_run(const std::string& exe = windows_exe()) const {
         probe::sweep_request request;
         request.command = prefix_.command(exe);
         request.display = server_.display_name();
@@ -103,7 +111,7 @@ TEST_F(windows_build, a_refused_window_is_reported_in_a_message_box_with_the_lib
     // The library reads allegro.cfg beside the executable. This one makes it open its window
     // through DirectDraw overlays, which Wine does not have: the window is refused.
     const scratch_dir dir("refused");
-    std::filesystem::copy_file(COMBSWEEP_EXE, dir / "combsweep.exe");
+    std::filesystem::copy_file(windows_exe(), dir / "combsweep.exe");
     std::ofstream(dir / "allegro.cfg") << "[graphics]\ngfx_cardw = DXOV\n";
 
     probe::launch how;
