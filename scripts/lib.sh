@@ -311,7 +311,8 @@ unpack_allegro() {
 # $build_dir/web-test, unless the same is there already; prints its node_modules.
 ensure_web_client() {
   local client=$build_dir/web-test
-  command -v npm >/dev/null || { say "npm is missing: it comes with Node.js"; return 1; }
+  # Debian's npm is a package of its own; Node.js from elsewhere may bring its own npm.
+  command -v npm >/dev/null || ensure_packages npm || return 1
   mkdir -p "$client"
   if ! cmp -s "$top/tests/web/package-lock.json" "$client/package-lock.json" || [[ ! -d $client/node_modules ]]; then
     say "installing the browser client (puppeteer-core, which downloads no browser)"
@@ -324,6 +325,15 @@ ensure_web_client() {
 # True on a system with Debian's package tools, where what is missing is installed.
 have_debian_tools() {
   command -v apt-get >/dev/null && command -v dpkg-query >/dev/null
+}
+
+# Ends the script, saying why, unless it runs where Debian's package tools are: the static
+# builds (for Windows, for the browser) take Allegro's sources from Debian's archive.
+need_debian_archive() {
+  have_debian_tools && return 0
+  say "$1 takes Allegro 4's sources from Debian's archive, with apt-get, which this system has not: make it on" \
+    "Debian or Ubuntu (or in a Debian container); the release's zips are the same build"
+  exit 1
 }
 
 # What a need is: "check|what it is|Debian and Ubuntu|Fedora|Arch|openSUSE", the
