@@ -224,7 +224,10 @@ toolchain_versions() {
 # linker, packer and library that goes into its files, by version, and
 # Allegro's source tarball (see fetch_allegro_source).
 toolchain_report() {
-  echo "Built on $(. /etc/os-release && echo "$PRETTY_NAME") ($(dpkg --print-architecture)) with:"
+  echo "Built on $(. /etc/os-release && echo "$PRETTY_NAME") ($(dpkg --print-architecture)): the browser build with" \
+    "$(NODE_PATH=/usr/share/nodejs emcc --version 2>/dev/null | sed -n '1s/^emcc (.*) \([0-9][0-9.]*\).*/Emscripten \1/p')," \
+    "the Windows build with mingw-w64's $(x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)," \
+    "everything with $(cmake --version | head -n 1). The packages:"
   dpkg-query -W -f='${Package} ${Version}\n' dpkg dpkg-dev debhelper g++ gcc cmake make binutils gzip zip tar \
     gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
     emscripten clang lld llvm binaryen liballegro4-dev librsvg2-bin imagemagick 2>/dev/null | LC_ALL=C sort

@@ -47,12 +47,18 @@
     document.documentElement.style.setProperty('--scale', String(scale));
   }
 
-  // The URL that the program's threads load their script from: a copy of it in memory. A worker
-  // from memory takes the page's isolation as it is, however the page was isolated; one from the
-  // server would need the headers on its script, which the page's service worker adds to the page
-  // alone (and WebKit, on a later visit, takes from its HTTP cache past the worker, so that the
-  // thread never starts). A script that cannot be had is found missing here, not by a thread.
+  // The URL that the program's threads load their script from, a copy of it in memory, or null
+  // where they load it from the server. A worker from memory takes the page's isolation as it is;
+  // one from the server needs the headers on its script, which the page's service worker adds to
+  // the page alone (and WebKit, on a later visit, takes from its HTTP cache past the worker, so
+  // that the thread never starts). A script of the threads' own is always taken first, so that
+  // one that cannot be had is found missing here, not by a thread; combsweep.js itself, which the
+  // page loads anyway, only under the service worker.
   async function thread_script() {
+    const controlled = Boolean(navigator.serviceWorker && navigator.serviceWorker.controller);
+    if (threads_start_from === 'combsweep.js' && !controlled) {
+      return null;
+    }
     const answer = await fetch(threads_start_from);
     if (!answer.ok) {
       throw new Error(`${threads_start_from}: ${answer.status} ${answer.statusText}`);
@@ -92,9 +98,9 @@
     const download = fetch('combsweep.wasm', {credentials: 'same-origin'});
     window.Module = Object.assign(window.Module || {}, {
       canvas: canvas,
-      // The threads' script in memory: found by its name, or as the main script's copy.
-      locateFile: (file, prefix) => (file === threads_start_from ? threads_from : prefix + file),
-      mainScriptUrlOrBlob: threads_start_from === 'combsweep.js' ? threads_from : undefined,
+      // The threads' script in memory, if it is: found by its name, or as the main script's copy.
+      locateFile: (file, prefix) => (file === threads_start_from && threads_from ? threads_from : prefix + file),
+      mainScriptUrlOrBlob: threads_start_from === 'combsweep.js' && threads_from ? threads_from : undefined,
       instantiateWasm: (imports, done) => instantiate(download, imports, done),
       onRuntimeInitialized: () => failed || say('Starting combsweep…'),
       print: (text) => console.log(text),
