@@ -59,7 +59,13 @@ make_system() {
   rm -rf "$dir"
   mkdir -p "$root"
   tar -C "$root" -xf "$bare"
+  # What this machine's network asks of its hosts: its name servers, and the authorities it
+  # trusts beyond the usual (a proxy's, say), which ca-certificates takes in once it is there.
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  if [[ -d /usr/local/share/ca-certificates ]]; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+  fi
   echo "cloning $source_dir into $root/root/combsweep"
   git clone --quiet "$source_dir" "$root/root/combsweep"
   # The source package, checked on this side as on every build.
@@ -72,6 +78,8 @@ make_system() {
 run_in() {
   local root=$1/root
   shift
+  # Node takes this machine's extra authorities from the system's list, as here.
+  export extra_ca=${NODE_EXTRA_CA_CERTS:+/etc/ssl/certs/ca-certificates.crt}
   [[ -d $root/root/combsweep ]] || { echo "no system in $1: make it first" >&2; return 1; }
   # A mount and PID namespace of its own: the mounts go, and every process in it ends, with it.
   unshare --mount --pid --fork --kill-child --propagation private -- bash -c '
@@ -82,7 +90,7 @@ run_in() {
     mount --rbind /dev "$root/dev"
     mount --bind "$archives" "$root/var/cache/apt/archives"
     exec chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
-      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${extra_ca:+NODE_EXTRA_CA_CERTS=$extra_ca} \
       bash -c "cd /root/combsweep && $*"
   ' run "$root" "$archives" "$@"
 }
