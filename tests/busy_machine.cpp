@@ -1,8 +1,7 @@
-// A busy machine around a test program: with COMBSWEEP_BUSY_LOOPS=N in its
-// environment (CTest's busy_machine twins set it to the number of cores), N
-// busy loops at normal priority run beside its tests for as long as they run.
-// Linked into a test program, it needs no call: it registers itself with
-// GoogleTest before main runs.
+// The main of the test programs that can run on a busy machine: with
+// COMBSWEEP_BUSY_LOOPS=N in its environment (CTest's busy_machine twins set it
+// to the number of cores), N busy loops at normal priority run beside its
+// tests for as long as they run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,11 +12,21 @@
 
 namespace {
 
+// The busy loops asked for: none unless COMBSWEEP_BUSY_LOOPS holds a positive number.
+int busy_loops_asked() {
+    const char* loops = std::getenv("COMBSWEEP_BUSY_LOOPS");
+    if (loops == nullptr) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long count = std::strtol(loops, &end, 10);
+    return end != loops && *end == '\0' && count > 0 && count < 1024 ? static_cast<int>(count) : 0;
+}
+
 class busy_machine : public testing::Environment {
 public:
     void SetUp() override {
-        const char* loops = std::getenv("COMBSWEEP_BUSY_LOOPS");
-        const int count = loops != nullptr ? std::atoi(loops) : 0;
+        const int count = busy_loops_asked();
         if (count > 0) {
             std::printf("%d busy loops run beside these tests\n", count);
             hogs_ = std::make_unique<probe::cpu_hogs>(count);
@@ -29,7 +38,10 @@ private:
     std::unique_ptr<probe::cpu_hogs> hogs_;
 };
 
-// Registered once, before main; GoogleTest owns it from then on.
-const testing::Environment* const registered = testing::AddGlobalTestEnvironment(new busy_machine);
-
 }  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new busy_machine);  // GoogleTest owns it from here
+    return RUN_ALL_TESTS();
+}

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"a_value_step_of_11", swept({}, 24, {11, 20, 11}), "not the row's value"},
         fault_case{"dots_21_apart", swept({}, 24, {10, 21, 11}), "is not one comb"},
         fault_case{"ten_dots_a_comb", swept({}, 24, {10, 20, 10}), "is not one comb"},
-        fault_case{"too_small", std::vector<std::uint32_t>(640 * 479), "not 640x480"}),
+        fault_case{"too_small", std::vector<std::uint32_t>(std::size_t{640} * 479), "not 640x480"}),
     [](const testing::TestParamInfo<fault_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_P(run_script_png, without_a_display_saves_the_exact_picture_where_asked_and
         if (c.not_at != nullptr) {
             EXPECT_FALSE(std::filesystem::exists(in_work(c.not_at)));
         }
-        const probe::judgement judged = expect_valid_png(in_work(c.lands_at));
+        probe::judgement judged = expect_valid_png(in_work(c.lands_at));
         // It says what the picture came to, as the probe judges it.
         EXPECT_NE(script->output().find("the finished picture is " + judged.report), std::string::npos)
             << script->output();
