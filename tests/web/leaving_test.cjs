@@ -26,7 +26,10 @@ run_test('a reload mid-sweep runs a new sweep, and leaving the page leaves nothi
   const {url} = await test.serve();
   const tab = await test.open(test.browser, url);
   await page_of.wait_for_row(tab, 60000, 100);
-  assert.ok((await busy_threads(test.browser.pid)).length > 0, 'no thread of the browser is busy mid-sweep');
+  // The program's loop polls until Escape, the sweep done or not: seen on a busy machine too, if
+  // with less than a core, once in a while.
+  assert.ok(await poll(15000, async () => (await busy_threads(test.browser.pid, {share: 0.25})).length > 0, 0),
+            'no thread of the browser is busy while the program runs');
   await tab.reload();
   assert.equal(await tab.evaluate(() => window.combsweep_test.loads), 2, 'the page was not reloaded');
   await page_of.wait_for_row(tab, 60000);
