@@ -54,11 +54,11 @@ AL_VAR(MOUSE_DRIVER, mouse_web);
    #undef END_OF_MAIN
    #ifdef __cplusplus
       #define END_OF_MAIN()                                                   \
-         static int _web_call_main(int (*m)(void), int, char **)              \
+         inline int _web_call_main(int (*m)(void), int, char **)              \
          {                                                                    \
             return m();                                                       \
          }                                                                    \
-         static int _web_call_main(int (*m)(int, char **), int c, char **v)   \
+         inline int _web_call_main(int (*m)(int, char **), int c, char **v)   \
          {                                                                    \
             return m(c, v);                                                   \
          }                                                                    \
