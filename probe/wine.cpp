@@ -1,10 +1,14 @@
 #include "wine.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "process.h"
 
@@ -16,9 +20,33 @@ using namespace std::chrono_literals;
 // Written last when a prefix is made, so that a half-made one is made again.
 constexpr const char* ready_mark = "combsweep-prefix-ready";
 
-// Debian's Wine keeps its server's socket and lock in a new directory under
-// TMPDIR for every prefix, and never removes it: this keeps it in the prefix.
-constexpr const char* server_parent = "wineserver-tmp";
+// Debian's Wine keeps its server's socket and lock in server-DEV-INODE (of the
+// prefix) in a new directory under /tmp, wine-XXXXXX, every time a server
+// starts, and never removes it. TMPDIR cannot keep it elsewhere: Wine 10 as
+// Debian 13 ships it does not run with TMPDIR set at all ("free(): invalid
+// pointer"). So the prefix's own are removed once its server has ended.
+void remove_server_dirs(const std::string& prefix) {
+    struct stat info = {};
+    if (stat(prefix.c_str(), &info) != 0) {
+        return;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    const std::string own = ".wine-" + std::to_string(getuid());
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ignored)) {
+        const std::string parent = entry.path().filename().string();
+        if ((parent.rfind("wine-", 0) != 0 && parent != own) ||
+            !std::filesystem::exists(entry.path() / name, ignored)) {
+            continue;
+        }
+        std::filesystem::remove_all(entry.path() / name, ignored);
+        if (std::filesystem::is_empty(entry.path(), ignored)) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
 
 bool ended_well(const std::optional<int>& status) {
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
@@ -32,7 +60,7 @@ wine_prefix::wine_prefix(std::string directory, std::string wine)
     if (!ready) {
         std::filesystem::remove_all(directory_);
     }
-    std::filesystem::create_directories(std::filesystem::path(directory_) / server_parent);
+    std::filesystem::create_directories(directory_);
     if (ready) {
         return;
     }
@@ -59,6 +87,7 @@ wine_prefix::~wine_prefix() {
 
 void wine_prefix::stop_server() const {
     run_server("--kill", 30s);
+    remove_server_dirs(directory_);
 }
 
 std::vector<std::string> wine_prefix::server_command(const std::vector<std::string>& options) const {
@@ -77,8 +106,7 @@ bool wine_prefix::run_server(const std::string& option, std::chrono::seconds bou
 
 std::vector<std::string> wine_prefix::environment(const std::string& debug) const {
     // No Mono or Gecko installer dialogs: nothing here needs .NET or a browser engine.
-    return {"WINEPREFIX=" + directory_, "WINEDEBUG=" + debug, "WINEDLLOVERRIDES=mscoree,mshtml=",
-            "TMPDIR=" + (std::filesystem::path(directory_) / server_parent).string()};
+    return {"WINEPREFIX=" + directory_, "WINEDEBUG=" + debug, "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
 bool wine_prefix::run(const std::vector<std::string>& arguments) const {

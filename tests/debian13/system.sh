@@ -82,9 +82,12 @@ run_in() {
   export extra_ca=${NODE_EXTRA_CA_CERTS:+/etc/ssl/certs/ca-certificates.crt}
   [[ -d $root/root/combsweep ]] || { echo "no system in $1: make it first" >&2; return 1; }
   # A mount and PID namespace of its own: the mounts go, and every process in it ends, with it.
+  # The system's tree is a mount of its own there, so that the system's / is a mount point, as
+  # a namespace made inside it (by this script, run in the system) needs its / to be.
   unshare --mount --pid --fork --kill-child --propagation private -- bash -c '
     root=$1 archives=$2
     shift 2
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
