@@ -127,6 +127,9 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
     }
   })().then(() => console.log(`passed: ${name}, in ${engine}`), (error) => {
     console.error(`FAILED: ${name}, in ${engine}\n${error.stack || error}`);
+    for (const browser of context.browsers.filter((each) => each.output && each.output())) {
+      console.error(`what the browser's processes wrote last:\n${browser.output()}`);
+    }
     process.exitCode = 1;
   }).finally(() => clearTimeout(watchdog));
 }

@@ -69,6 +69,17 @@ function end_group(child) {
   }
 }
 
+// Keeps the last `lines` lines of what `stream` writes in `kept`.
+function keep_tail(stream, kept, lines = 40) {
+  let partial = '';
+  stream.on('data', (data) => {
+    const parts = (partial + data).split('\n');
+    partial = parts.pop();
+    kept.push(...parts);
+    kept.splice(0, Math.max(0, kept.length - lines));
+  });
+}
+
 // Launches MiniBrowser; `shared_memory` false leaves JavaScriptCore's SharedArrayBuffer off, as
 // Debian ships it, and `jsc` sets more of JavaScriptCore's options (JSC_NAME=VALUE).
 async function launch({shared_memory = true, jsc = {}} = {}) {
@@ -80,6 +91,7 @@ async function launch({shared_memory = true, jsc = {}} = {}) {
   const display = await start_xvfb();
   let driver;
   let browser;
+  const said = [];  // the last lines of the driver, MiniBrowser and WebKit's processes
   try {
     const port = await free_port();
     const environment = {...process.env, DISPLAY: display.name};
@@ -91,7 +103,10 @@ async function launch({shared_memory = true, jsc = {}} = {}) {
     for (const [name, value] of Object.entries(jsc)) {
       environment[`JSC_${name}`] = value;
     }
-    driver = spawn(driver_program, [`--port=${port}`], {env: environment, stdio: 'ignore', detached: true});
+    driver = spawn(driver_program, [`--port=${port}`],
+                   {env: environment, stdio: ['ignore', 'pipe', 'pipe'], detached: true});
+    keep_tail(driver.stdout, said);
+    keep_tail(driver.stderr, said);
     const base = `http://127.0.0.1:${port}`;
     if (!(await driver_ready(base, 30000))) {
       throw new Error(`WebKitWebDriver did not answer at ${base} within 30 s`);
@@ -161,7 +176,8 @@ async function launch({shared_memory = true, jsc = {}} = {}) {
     end_group(display.process);
   }
 
-  return {engine: 'webkit', open, problems: [], close, pid: driver.pid, dedicated_workers: null};
+  const output = () => said.join('\n');
+  return {engine: 'webkit', open, problems: [], close, output, pid: driver.pid, dedicated_workers: null};
 }
 
 module.exports = {launch};
