@@ -83,8 +83,9 @@ run_in() {
   [[ -d $root/root/combsweep ]] || { echo "no system in $1: make it first" >&2; return 1; }
   # A mount and PID namespace of its own: the mounts go, and every process in it ends, with it.
   # The system's tree is a mount of its own there, so that the system's / is a mount point, as
-  # a namespace made inside it (by this script, run in the system) needs its / to be.
-  unshare --mount --pid --fork --kill-child --propagation private -- bash -c '
+  # a namespace made inside it (by this script, run in the system) needs its / to be. This
+  # script becomes unshare, so that a test's timeout, which kills it, ends them all.
+  exec unshare --mount --pid --fork --kill-child --propagation private -- bash -c '
     root=$1 archives=$2
     shift 2
     mount --bind "$root" "$root"
