@@ -2,6 +2,7 @@
 // 640x480 window, draws the one row that combsweep draws first (row 1, the
 // right comb, pixel value 10) and ends on Escape. Nothing on the same display
 // can start, show a row or end faster than this.
+#include <X11/X.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 

@@ -17,14 +17,17 @@
 // into DIR (see plot_data.h), with one run more of combsweep, held up for
 // 140 ms at row 100, for its catch-up.
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plot_data.h"
 #include "process.h"
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
         // Measures `command` as a program with a window named `title` on our display.
         auto on_x11 = [&](const std::string& label, std::vector<std::string> command,
                           std::vector<std::string> environment, const char* title, bool sweeps) {
-            bench::x11_subject who{label, std::move(command), std::move(environment), title, sweeps};
+            const bench::x11_subject who{label, std::move(command), std::move(environment), title, sweeps};
             return subject{label, [who, name] { return bench::measure_x11(who, name); }, sweeps};
         };
         std::vector<subject> subjects{on_x11("combsweep", {operands[0]}, {}, "combsweep", true),
@@ -164,7 +167,7 @@ int main(int argc, char** argv) {
         }
         if (!plots.empty()) {
             std::fprintf(stderr, "one run more: combsweep held up for 140 ms at row 100\n");
-            bench::x11_subject held{"combsweep held up", {operands[0]}, {}, "combsweep", true, 100};
+            const bench::x11_subject held{"combsweep held up", {operands[0]}, {}, "combsweep", true, 100};
             const auto held_up = bench::measure_x11(held, name);
             std::vector<bench::plotted> sweeping;
             for (std::size_t i = 0; i < subjects.size(); ++i) {

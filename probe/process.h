@@ -93,7 +93,7 @@ public:
 private:
     pid_t pid_;
     clock::duration length_;
-    clock::time_point resume_at_{};
+    clock::time_point resume_at_;
     bool begun_ = false;
     bool holding_ = false;
 };

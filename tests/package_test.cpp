@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(package, is_named_for_its_version_and_holds_each_file_at_its_place) {
-    EXPECT_EQ(std::filesystem::path(deb_).filename(), "combsweep_" COMBSWEEP_VERSION "_amd64.deb");
+    EXPECT_EQ(std::filesystem::path(deb_).filename(), std::string("combsweep_") + COMBSWEEP_VERSION + "_amd64.deb");
     const auto listing = run({"dpkg-deb", "-c", deb_});
     ASSERT_TRUE(listing.ok) << listing.output;
     for (const char* path :
