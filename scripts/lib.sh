@@ -8,6 +8,25 @@ cache_dir=${COMBSWEEP_CACHE_DIR:-$top/build-cache}
 
 say() { printf '==> %s\n' "$*" >&2; }
 
+# Prints the opening comment of the script that is running: what it does, its options and
+# its statuses.
+usage() {
+  sed -n '2,/^set -euo/{/^set -euo/d; s/^# \{0,1\}//p}' "$0"
+}
+
+# A usage error: says what is wrong and ends with 2.
+usage_error() {
+  echo "scripts/$(basename "$0"): $* (see --help)" >&2
+  exit 2
+}
+
+# For a script that takes no arguments: answers --help, and refuses anything else with 2.
+no_arguments() {
+  (($# == 0)) && return 0
+  [[ $1 == -h || $1 == --help ]] && { usage; exit 0; }
+  usage_error "unknown argument '$1'"
+}
+
 # Runs a command as root: directly when we are root, through sudo otherwise.
 as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi
