@@ -32,13 +32,25 @@ as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi
 }
 
+# True if the Debian package NAME is installed for this machine's architecture (or for all,
+# one that is the same for every architecture); NAME:ARCH asks for architecture ARCH. The same
+# package of another architecture is not it: its development files are not this machine's.
+package_installed() {
+  if [[ $1 == *:* ]]; then
+    dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
+  else
+    dpkg-query -W -f='${Status} ${Architecture}\n' "$1" 2>/dev/null |
+      grep -qE "^install ok installed ($(dpkg --print-architecture)|all)\$"
+  fi
+}
+
 # Installs those of the named Debian packages that are not installed yet. Fails,
 # saying what could not be installed and why, when apt-get fails or when there is
 # no way to become root.
 ensure_packages() {
   local missing=() package
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$package")
+    package_installed "$package" || missing+=("$package")
   done
   ((${#missing[@]})) || return 0
   if ((EUID != 0)) && ! command -v sudo >/dev/null; then

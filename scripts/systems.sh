@@ -23,7 +23,7 @@ this_suite() {
 # in the cache. One run at a time makes it; the others wait for it.
 bare_system() {
   local suite=$1 tarball=$systems/debian-$1-minbase.tar scratch
-  as_root mkdir -p "$systems"
+  mkdir -p "$systems"
   (
     flock 9
     [[ -s $tarball ]] && exit 0
@@ -68,6 +68,28 @@ system_with() {
   echo "$tarball"
 }
 
+# The architectures that combsweep's package is built for; each but this machine's is cross-built.
+package_arches=(amd64 arm64 armhf)
+
+# Prints the tarball of this machine's release with what cross-building the package takes: the
+# cross-compilers for every architecture of package_arches but this machine's, and what
+# dpkg-buildpackage itself needs. The architectures' own development packages are installed
+# for each build (apt-get build-dep -aARCH), as they replace each other.
+cross_build_system() {
+  local native arch foreign=() suite
+  native=$(dpkg --print-architecture)
+  for arch in "${package_arches[@]}"; do
+    [[ $arch == "$native" ]] || foreign+=("$arch")
+  done
+  suite=$(this_suite)
+  [[ -n $suite ]] || { say "cannot tell which Debian release this is (/etc/os-release names none)"; return 1; }
+  system_with "$suite" cross-build "set -e
+    for arch in ${foreign[*]}; do dpkg --add-architecture \$arch; done
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends build-essential debhelper cmake pkgconf librsvg2-bin \
+      $(printf 'crossbuild-essential-%s ' "${foreign[@]}")"
+}
+
 # Unpacks a fresh system from TARBALL into DIR/root, with this machine's name servers and the
 # certificate authorities it trusts beyond the usual (a proxy's, say), which its network asks
 # of its hosts.
@@ -87,7 +109,10 @@ unpack_system() {
 #   in_system_command DIR [PATH...] -- COMMAND...
 #
 # The system's tree is a mount of its own, so that its / is a mount point, as a namespace made
-# inside it needs its / to be. apt's downloads are kept beside the system's tarball.
+# inside it needs its / to be. apt's downloads are kept beside the system's tarball, shared by
+# every system of the release: the command waits for any other that uses them (apt takes one
+# at a time), and holds them until it ends (file descriptor 8 of whoever runs it, which its
+# processes inherit).
 in_system_command() {
   local root=$1/root suite binds=()
   shift
@@ -98,6 +123,8 @@ in_system_command() {
   shift
   suite=$(. "$root/etc/os-release" && echo "$VERSION_CODENAME")
   as_root mkdir -p "$systems/debian-$suite-archives"
+  exec 8>>"$systems/.lock-$suite-archives"
+  flock 8
   # Node takes this machine's extra authorities from the system's list, as here.
   local extra_ca=${NODE_EXTRA_CA_CERTS:+/etc/ssl/certs/ca-certificates.crt}
   in_system=(unshare --mount --pid --fork --kill-child --propagation private -- bash -c '
@@ -109,7 +136,12 @@ in_system_command() {
     mount --rbind /dev "$root/dev"
     mount --bind "$archives" "$root/var/cache/apt/archives"
     for ((i = 0; i < count; i++)); do
-      mkdir -p "$root$1" && mount --bind "$1" "$root$1"
+      if [[ -d $1 ]]; then
+        mkdir -p "$root$1"
+      else
+        mkdir -p "$(dirname "$root$1")" && touch "$root$1"
+      fi
+      mount --bind "$1" "$root$1"
       shift
     done
     exec chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
@@ -120,5 +152,5 @@ in_system_command() {
 
 # Runs COMMAND as root in the system in DIR (see in_system_command) and ends with its status.
 run_in_system() {
-  in_system_command "$@" && as_root "${in_system[@]}"
+  (in_system_command "$@" && as_root "${in_system[@]}")
 }
