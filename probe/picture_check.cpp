@@ -5,8 +5,9 @@
 // (the undisturbed closed form at 24 or 32 bits), caught up (every row one comb
 // of value 10*y, the combs swapped where a held-up sweep skipped a phase) or
 // wrong, and prints the judgement. FILE is a PNG file, or 640x480 raw pixel
-// values 0xRRGGBB as little-endian 32-bit words. Ends with 0 for exact, 3 for
-// caught up, 1 for wrong, and 2 if the picture cannot be read.
+// values 0xRRGGBB as little-endian 32-bit words. Ends with the verdict's status
+// (probe/verdicts.json: 0 for exact, 3 for caught up, 1 for wrong), and with 2
+// if the picture cannot be read.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "judgement.h"
 #include "picture.h"
 #include "png_file.h"
+#include "verdicts.h"
 
 namespace {
 
@@ -50,22 +52,22 @@ std::vector<std::uint32_t> read_values(const std::string& path) {
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
-        return 2;
+        return probe::unreadable_status;
     }
     try {
         const probe::judgement judged = probe::judge(read_values(argv[1]), 24);
         std::printf("%s\n", judged.report.c_str());
         switch (judged.kind) {
         case probe::verdict::exact:
-            return 0;
+            return probe::exact_status;
         case probe::verdict::caught_up:
-            return 3;
+            return probe::caught_up_status;
         case probe::verdict::wrong:
             break;
         }
-        return 1;
+        return probe::wrong_status;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "combsweep-picture-check: %s\n", failure.what());
-        return 2;
+        return probe::unreadable_status;
     }
 }

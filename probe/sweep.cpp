@@ -53,9 +53,10 @@ sweep_outcome run_sweep(const sweep_request& request) {
     return outcome;
 }
 
-sweep_outcome run_sweep(const std::string& program, const std::string& display_name, clock::duration bound) {
+sweep_outcome run_sweep(const std::vector<std::string>& command, const std::string& display_name,
+                        clock::duration bound) {
     sweep_request request;
-    request.command = {program};
+    request.command = command;
     request.display = display_name;
     request.bound = bound;
     return run_sweep(request);

@@ -41,8 +41,10 @@ struct sweep_outcome {
 // Runs the request; a program that ends before its window appears is not waited for.
 sweep_outcome run_sweep(const sweep_request& request);
 
-// The usual run: `program` alone on `display_name`, the probe giving the window the focus.
-sweep_outcome run_sweep(const std::string& program, const std::string& display_name, clock::duration bound);
+// The usual run: `command` (the program and its arguments, or an emulator with the program)
+// alone on `display_name`, the probe giving the window the focus.
+sweep_outcome run_sweep(const std::vector<std::string>& command, const std::string& display_name,
+                        clock::duration bound);
 
 // True once the last row shows, drawn by whichever comb the sweep's skips left it to.
 bool last_row_drawn(Display* display, Window window, int pixel_bits);

@@ -22,7 +22,7 @@ TEST(endurance, twenty_runs_in_a_row_are_each_pixel_exact_and_end_with_status_0)
     const probe::xvfb server(24);
     for (int run = 1; run <= 20; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        expect_exact_sweep([&] { return probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 60s); });
+        expect_exact_sweep([&] { return probe::run_sweep({COMBSWEEP_PROGRAM}, server.display_name(), 60s); });
         if (HasFailure()) {
             return;  // one bad run says enough; more would each wait out their bounds
         }
@@ -35,7 +35,7 @@ TEST(endurance, under_cpu_contention_every_run_is_a_valid_sweep_and_escape_ends_
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const probe::judgement judged =
-            expect_valid_sweep(probe::run_sweep(COMBSWEEP_PROGRAM, server.display_name(), 120s));
+            expect_valid_sweep(probe::run_sweep({COMBSWEEP_PROGRAM}, server.display_name(), 120s));
         std::printf("run %d under contention: %s\n", run, judged.report.c_str());
         RecordProperty("skipped_phases_run_" + std::to_string(run), static_cast<int>(judged.skips.size()));
     }

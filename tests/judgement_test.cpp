@@ -1,16 +1,23 @@
 // The probe's judgement of a finished picture: exact, caught up (with where the
 // phases were skipped) or wrong, on pictures made by a sweep of the test's own
 // with chosen phases skipped, and on pictures with the faults a broken sweep
-// would leave.
+// would leave; and the statuses that combsweep-picture-check, which judges the
+// pictures taken elsewhere, ends with for each.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "judgement.h"
 #include "picture.h"
+#include "process.h"
+#include "scratch_dir.h"
+#include "verdicts.h"
 
 namespace {
 
@@ -159,5 +166,44 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"ten_dots_a_comb", swept({}, 24, {10, 20, 10}), "is not one comb"},
         fault_case{"too_small", std::vector<std::uint32_t>(std::size_t{640} * 479), "not 640x480"}),
     [](const testing::TestParamInfo<fault_case>& info) { return std::string(info.param.name); });
+
+// The picture as combsweep-picture-check reads a raw one: 0xRRGGBB in little-endian 32-bit words.
+void write_raw(const std::string& path, const std::vector<std::uint32_t>& picture) {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::uint32_t value : picture) {
+        const char bytes[4] = {static_cast<char>(value & 0xFFu), static_cast<char>((value >> 8) & 0xFFu),
+                               static_cast<char>((value >> 16) & 0xFFu), 0};
+        out.write(bytes, sizeof bytes);
+    }
+}
+
+TEST(picture_check, ends_with_the_status_of_each_verdict_and_says_the_judgement) {
+    const scratch_dir work("picture-check");
+    struct {
+        const char* what;
+        std::vector<std::uint32_t> picture;
+        int status;
+        const char* says;
+    } const cases[] = {
+        {"exact", swept({}), probe::exact_status, "exact"},
+        {"caught up", swept({74}), probe::caught_up_status, "caught up: "},
+        {"wrong", with(swept({}), [](auto& p) { at(p, 5, 300) = 3000; }), probe::wrong_status,
+         "row 300 is not one comb"},
+        {"unreadable", std::vector<std::uint32_t>(100), probe::unreadable_status, "does not hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = work / "picture.raw";
+        write_raw(file, c.picture);
+        probe::launch how;
+        how.capture_output = true;
+        how.capture_errors = true;
+        probe::process check({COMBSWEEP_PICTURE_CHECK, file}, how);
+        const auto status = check.wait_for_exit(std::chrono::seconds(60));
+        ASSERT_TRUE(status && WIFEXITED(*status)) << "combsweep-picture-check did not end";
+        EXPECT_EQ(WEXITSTATUS(*status), c.status) << check.output();
+        EXPECT_NE(check.output().find(c.says), std::string::npos) << check.output();
+    }
+}
 
 }  // namespace

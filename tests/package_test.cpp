@@ -1,14 +1,23 @@
 // The Debian package, built by scripts/package from a clean clone: what it
-// holds and where, that the desktop files in it validate, and that the
-// packaged program, unpacked into a scratch root (never installed), draws the
-// exact picture and ends with status 0 on Escape.
+// holds and where, for which architecture, that the desktop files in it
+// validate, and that the packaged program, unpacked into a scratch root (never
+// installed), draws the exact picture and ends with status 0 on Escape. A
+// package for another architecture (COMBSWEEP_PACKAGE_ARCH, in
+// COMBSWEEP_PACKAGE_DIR) is checked alike, its program run under an emulator
+// (tests/program_command.h).
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "process.h"
+#include "program_command.h"
 #include "sweep.h"
 #include "sweep_checks.h"
 #include "xvfb.h"
@@ -34,24 +43,58 @@ command_result run(const std::vector<std::string>& argv, const std::vector<std::
     return {status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0, command.output()};
 }
 
+// The value of environment variable `name`, or `otherwise`.
+std::string setting(const char* name, const std::string& otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : otherwise;
+}
+
+// What an ELF file's header says of the machine it runs on.
+struct elf_machine {
+    unsigned char elf_class = 0;  // ELFCLASS32 or ELFCLASS64
+    unsigned machine = 0;         // EM_X86_64, EM_AARCH64, EM_ARM
+    unsigned flags = 0;
+};
+
+// The header of the ELF file at `path` (little-endian, as every architecture here is).
+elf_machine read_elf_machine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[64] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    elf_machine read;
+    if (in.gcount() < 52 || std::memcmp(header, ELFMAG, SELFMAG) != 0) {
+        return read;
+    }
+    read.elf_class = header[EI_CLASS];
+    read.machine = header[18] | (header[19] << 8);  // e_machine
+    const int flags_at = read.elf_class == ELFCLASS64 ? 48 : 36;
+    for (int i = 3; i >= 0; --i) {
+        read.flags = (read.flags << 8) | header[flags_at + i];
+    }
+    return read;
+}
+
 class package : public testing::Test {
 protected:
     // The package that the set-up (tests/package_build.sh) made and unpacked.
     void SetUp() override {
-        for (const auto& entry : std::filesystem::directory_iterator(COMBSWEEP_PACKAGE_DIR)) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
             if (entry.path().extension() == ".deb") {
                 deb_ = entry.path();
             }
         }
-        ASSERT_FALSE(deb_.empty()) << "no package in " << COMBSWEEP_PACKAGE_DIR;
+        ASSERT_FALSE(deb_.empty()) << "no package in " << dir();
     }
 
-    static std::string root() { return std::string(COMBSWEEP_PACKAGE_DIR) + "/root"; }
+    static std::string dir() { return setting("COMBSWEEP_PACKAGE_DIR", COMBSWEEP_PACKAGE_DIR); }
+    static std::string arch() { return setting("COMBSWEEP_PACKAGE_ARCH", "amd64"); }
+    static std::string root() { return dir() + "/root"; }
     std::string deb_;
 };
 
 TEST_F(package, is_named_for_its_version_and_holds_each_file_at_its_place) {
-    EXPECT_EQ(std::filesystem::path(deb_).filename(), std::string("combsweep_") + COMBSWEEP_VERSION + "_amd64.deb");
+    EXPECT_EQ(std::filesystem::path(deb_).filename(),
+              std::string("combsweep_") + COMBSWEEP_VERSION + "_" + arch() + ".deb");
     const auto listing = run({"dpkg-deb", "-c", deb_});
     ASSERT_TRUE(listing.ok) << listing.output;
     for (const char* path :
@@ -63,9 +106,23 @@ TEST_F(package, is_named_for_its_version_and_holds_each_file_at_its_place) {
           "./usr/share/doc/combsweep/copyright"}) {
         EXPECT_NE(listing.output.find(std::string(" ") + path + "\n"), std::string::npos) << path << " is missing";
     }
-    const auto fields = run({"dpkg-deb", "-f", deb_, "Depends", "Recommends"});
+    const auto fields = run({"dpkg-deb", "-f", deb_, "Architecture", "Depends", "Recommends"});
+    EXPECT_NE(fields.output.find("Architecture: " + arch() + "\n"), std::string::npos) << fields.output;
     EXPECT_NE(fields.output.find("liballegro4.4"), std::string::npos) << fields.output;
     EXPECT_NE(fields.output.find("Recommends: x11-utils"), std::string::npos) << fields.output;
+}
+
+TEST_F(package, holds_a_program_for_its_architecture) {
+    // Debian's armhf is 32-bit ARM with the hard-float calling convention.
+    const std::map<std::string, elf_machine> machines{{"amd64", {ELFCLASS64, EM_X86_64, 0}},
+                                                      {"arm64", {ELFCLASS64, EM_AARCH64, 0}},
+                                                      {"armhf", {ELFCLASS32, EM_ARM, EF_ARM_ABI_FLOAT_HARD}}};
+    ASSERT_EQ(machines.count(arch()), 1U) << "no machine known for " << arch();
+    const elf_machine want = machines.at(arch());
+    const elf_machine got = read_elf_machine(root() + "/usr/bin/combsweep");
+    EXPECT_EQ(got.elf_class, want.elf_class);
+    EXPECT_EQ(got.machine, want.machine);
+    EXPECT_EQ(got.flags & want.flags, want.flags) << "ELF flags " << std::hex << got.flags;
 }
 
 TEST_F(package, desktop_entry_and_metainfo_validate_as_installed) {
@@ -77,8 +134,12 @@ TEST_F(package, desktop_entry_and_metainfo_validate_as_installed) {
 }
 
 TEST_F(package, packaged_program_draws_the_exact_picture_and_ends_with_status_0_on_escape) {
+    if (const std::string why = cannot_run_program(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const probe::xvfb server(24);
-    expect_exact_sweep([&] { return probe::run_sweep(root() + "/usr/bin/combsweep", server.display_name(), 60s); });
+    const auto command = program_command(root() + "/usr/bin/combsweep");
+    expect_exact_sweep([&] { return probe::run_sweep(command, server.display_name(), 60s); });
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ import unittest
 
 from PIL import Image
 
+from exact_runs import EXACT_ATTEMPTS, exact_within, judge_picture
+
 RUN_SCRIPT = os.environ["COMBSWEEP_RUN_SCRIPT"]
 BUILD_DIR = os.environ["COMBSWEEP_BUILD_DIR"]
-PICTURE_CHECK = os.environ["COMBSWEEP_PICTURE_CHECK"]
 
 # Browsers (Chromium and Firefox alike, as for GIF) show a frame whose delay is this or less for 100 ms.
 CLAMPED_MS = 10
@@ -47,19 +48,6 @@ def read_animation(path):
             image.seek(index)
             frames.append((image.convert("RGB").tobytes(), image.info["duration"]))
     return still, frames
-
-
-# How many recordings in all a test that needs the undisturbed sweep may make.
-EXACT_ATTEMPTS = 5
-
-
-def judge_picture(path):
-    """The probe's judgement of a PNG file, by its own tool: "exact" (the undisturbed sweep),
-    "caught up" (every row one comb of value 10*y, the combs swapped where a held-up sweep
-    skipped a phase), "wrong" or "unreadable"; and its report."""
-    done = subprocess.run([PICTURE_CHECK, path], capture_output=True, text=True, check=False)
-    verdict = {0: "exact", 3: "caught up", 1: "wrong"}.get(done.returncode, "unreadable")
-    return verdict, (done.stdout + done.stderr).strip()
 
 
 class recording(unittest.TestCase):
@@ -128,13 +116,7 @@ class recording(unittest.TestCase):
 
     def test_the_sweep_is_recorded_exactly_and_ends_on_the_closed_form(self):
         # A recording that a busy machine held up catches up, and is made again.
-        for attempt in range(1, EXACT_ATTEMPTS + 1):
-            verdict, report = self.check_recording(self.record())
-            if verdict == "exact":
-                print(f"exact in recording {attempt} (of at most {EXACT_ATTEMPTS})")
-                return
-            print(f"recording {attempt} {report}; the machine was busy: recording it again")
-        self.fail(f"none of {EXACT_ATTEMPTS} recordings ended on the exact picture: each one caught up")
+        exact_within(EXACT_ATTEMPTS, lambda attempt: self.check_recording(self.record()), "recording")
 
     def test_a_sweep_held_up_at_row_100_is_recorded_catching_up_with_its_combs_swapped(self):
         verdict, report = self.check_recording(self.record("--hold-up-at", "100"))

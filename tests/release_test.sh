@@ -22,6 +22,10 @@ fail() {
   exit 1
 }
 
+if ((EUID != 0)); then
+  echo "skipped: a release cross-builds its ARM packages in a Debian system of its own, which needs root"
+  exit 77
+fi
 rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
 first=$work/first/combsweep
@@ -59,13 +63,24 @@ version=$(ls "$first/dist")
 a=$first/dist/$version
 b=$second/dist/$version
 expected="SHA256SUMS combsweep-$version-notes.md combsweep-$version-toolchain.txt combsweep-$version-web.zip
-combsweep-$version-windows-x64.zip combsweep-$version.tar.gz combsweep_${version}_amd64.deb"
+combsweep-$version-windows-x64.zip combsweep-$version.tar.gz combsweep_${version}_amd64.deb
+combsweep_${version}_arm64.deb combsweep_${version}_armhf.deb"
 [[ $(cd "$a" && LC_ALL=C ls | paste -sd' ') == "$(echo $expected)" ]] || fail "the first release holds: $(ls "$a")"
 [[ $(cd "$b" && LC_ALL=C ls | paste -sd' ') == "$(echo $expected)" ]] || fail "the second release holds: $(ls "$b")"
 for dir in "$a" "$b"; do
   (cd "$dir" && sha256sum --check --quiet SHA256SUMS) || fail "sha256sum -c fails in $dir"
 done
 grep -q "^emscripten " "$a/combsweep-$version-toolchain.txt" || fail "the toolchain record names no Emscripten"
+for arch in arm64 armhf; do
+  grep -q "^liballegro4-dev:$arch " "$a/combsweep-$version-toolchain.txt" ||
+    fail "the toolchain record names no Allegro for $arch"
+  [[ $(dpkg-deb -f "$a/combsweep_${version}_$arch.deb" Architecture) == "$arch" ]] ||
+    fail "combsweep_${version}_$arch.deb is not for $arch"
+done
+for file in $expected; do
+  [[ $file == *-notes.md ]] || grep -qF "\`$file\`" "$a/combsweep-$version-notes.md" ||
+    fail "the release notes do not list $file"
+done
 differing=()
 for file in $expected; do
   cmp -s "$a/$file" "$b/$file" || differing+=("$file")

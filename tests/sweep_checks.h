@@ -23,9 +23,9 @@
 
 #include "judgement.h"
 #include "sweep.h"
+#include "verdicts.h"
 
-// How many runs in all a test that needs the undisturbed picture may take.
-constexpr int exact_attempts = 5;
+using probe::exact_attempts;  // how many runs in all a test that needs the undisturbed picture may take
 
 // The program ended (raw wait status `status`) by exiting with `want`.
 inline void expect_exit_status(const std::optional<int>& status, int want) {

@@ -4,7 +4,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {execFileSync} = require('node:child_process');
+const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -79,38 +79,48 @@ async function read_canvas(tab) {
   return {width: read.width, height: read.height, raw};
 }
 
+// How the judgement of a picture is told, and how many runs in all a test that needs the
+// undisturbed picture may take: the one definition that every language of the tests reads.
+const verdicts = require('../../probe/verdicts.json');
+const exact_attempts = verdicts.exact_attempts;
+const verdict_names = Object.fromEntries(Object.entries(verdicts.statuses).map(([name, code]) => [code, name]));
+// The verdict that a status of combsweep-picture-check stands for: 'unreadable' for any other, or none.
+const verdict_of_status = (status) => verdict_names[status] || 'unreadable';
+
 // The probe's judgement of the canvas's pixels, by its own tool: {verdict, report}, the verdict
 // 'exact' (the undisturbed sweep), 'caught up' (every row one comb of value 10*y, the combs
-// swapped where a held-up sweep skipped a phase) or 'wrong'.
+// swapped where a held-up sweep skipped a phase), 'wrong' or 'unreadable'.
 function judge_picture(raw) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'combsweep-canvas.'));
   const file = path.join(dir, 'canvas.raw');
   try {
     fs.writeFileSync(file, raw);
-    const report = execFileSync(process.env.COMBSWEEP_PICTURE_CHECK, [file], {encoding: 'utf8'}).trim();
-    return {verdict: 'exact', report};
-  } catch (error) {
-    const report = `${error.stdout || ''}${error.stderr || ''}`.trim() || error.message;
-    return {verdict: {3: 'caught up', 1: 'wrong'}[error.status] || 'unreadable', report};
+    const done = spawnSync(process.env.COMBSWEEP_PICTURE_CHECK, [file], {encoding: 'utf8'});
+    const report = `${done.stdout || ''}${done.stderr || ''}`.trim() || String(done.error);
+    return {verdict: verdict_of_status(done.status), report};
   } finally {
     fs.rmSync(dir, {recursive: true, force: true});
   }
 }
 
-// Asserts that the canvas's pixels are a valid finished sweep, exact or caught up; the judgement.
-function expect_valid_picture(raw, what = 'the canvas') {
-  const judged = judge_picture(raw);
+// Asserts that a judgement is of a valid finished sweep, exact or caught up; the judgement.
+function expect_valid(judged, what = 'the canvas') {
   assert.ok(judged.verdict === 'exact' || judged.verdict === 'caught up', `${what}: ${judged.report}`);
   return judged;
+}
+
+// Asserts that the canvas's pixels are a valid finished sweep, exact or caught up; the judgement.
+function expect_valid_picture(raw, what = 'the canvas') {
+  return expect_valid(judge_picture(raw), what);
 }
 
 // Runs `run(attempt)`, a whole run that checks what else it must and resolves to the finished
 // canvas's pixels, until one is exact, at most `attempts` times: a run that caught up is taken
 // for a busy machine and run again; a wrong one fails at once, and so does no exact run at all.
-// Says how many runs it took, and resolves to that number.
-async function expect_exact_within(attempts, run) {
+// Says how many runs it took, and resolves to that number. `judge` judges a run's pixels.
+async function expect_exact_within(attempts, run, judge = judge_picture) {
   for (let attempt = 1; attempt <= attempts; attempt++) {
-    const judged = expect_valid_picture(await run(attempt), `run ${attempt}`);
+    const judged = expect_valid(judge(await run(attempt)), `run ${attempt}`);
     if (judged.verdict === 'exact') {
       console.log(`exact in run ${attempt} (of at most ${attempts})`);
       return attempt;
@@ -120,9 +130,6 @@ async function expect_exact_within(attempts, run) {
   assert.fail(`none of ${attempts} runs left the exact picture: each one caught up after it was held up ` +
               '(a machine this busy cannot show the undisturbed sweep)');
 }
-
-// How many runs in all a test that needs the undisturbed picture may take.
-const exact_attempts = 5;
 
 // Presses Escape on the page and holds it until the page says the program ended; the status.
 async function end_with_escape(tab, bound_ms) {
@@ -153,5 +160,5 @@ function page_problems(tab) {
 }
 
 module.exports = {pause, wait_for, status_of, wait_for_status, wait_for_row, read_canvas, judge_picture,
-                  expect_valid_picture, expect_exact_within, exact_attempts, end_with_escape, workers_running,
-                  workers_gone, page_problems};
+                  expect_valid_picture, expect_exact_within, exact_attempts, verdict_of_status, end_with_escape,
+                  workers_running, workers_gone, page_problems};
