@@ -22,10 +22,20 @@ const {cpu_now, cpu_since} = require('../tests/web/threads.cjs');
 
 const cpu_window_ms = 2000;
 
-// Runs in the page before its scripts: the reader, and the times of Escape and of the end.
+// Runs in the page before its scripts: the reader, the times of Escape and of the end, and the
+// WebAssembly memories the page makes (the program's heap: every Emscripten makes its shared
+// memory on the page's thread, but only some put it on Module).
 function install_reader() {
   const seen = [];
-  window.combsweep_bench = {seen, escape: 0, ended: 0};
+  const memories = [];
+  window.combsweep_bench = {seen, escape: 0, ended: 0, memories};
+  const Memory = WebAssembly.Memory;
+  WebAssembly.Memory = class extends Memory {
+    constructor(...args) {
+      super(...args);
+      memories.push(this);
+    }
+  };
   const read = () => {
     const canvas = document.getElementById('canvas');
     const context = canvas && canvas.getContext('2d');
@@ -83,8 +93,9 @@ async function main(engine, from, kind) {
     await wait_for(tab, 'the end', 60000, () => window.combsweep_bench.ended > 0);
     await tab.key('Escape', false);
     const figures = await tab.evaluate(() => ({
-      bench: window.combsweep_bench,
-      wasm_heap: window.Module.wasmMemory ? window.Module.wasmMemory.buffer.byteLength : 0,
+      bench: {seen: window.combsweep_bench.seen, escape: window.combsweep_bench.escape,
+              ended: window.combsweep_bench.ended},
+      wasm_heap: Math.max(0, ...window.combsweep_bench.memories.map((memory) => memory.buffer.byteLength)),
       js_heap: performance.memory ? performance.memory.usedJSHeapSize : 0,
       // The page and everything it fetched (its scripts, the module, the workers' script), as sent.
       download: performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))

@@ -123,51 +123,12 @@ static int scancode_of(AL_CONST char *code, int *keeps_default)
 
 
 
-/* single_character:
- *  The character that the UTF-8 text `s' consists of, 0 if it is empty or
- *  longer than one character. Decoded here rather than through the library,
- *  whose text format belongs to the program's thread.
- */
-static int single_character(AL_CONST char *s)
-{
-   AL_CONST unsigned char *p = (AL_CONST unsigned char *)s;
-   int c, more;
-
-   if (p[0] < 0x80)
-      return (p[0] && !p[1]) ? p[0] : 0;
-   else if ((p[0] & 0xE0) == 0xC0) {
-      c = p[0] & 0x1F;
-      more = 1;
-   }
-   else if ((p[0] & 0xF0) == 0xE0) {
-      c = p[0] & 0x0F;
-      more = 2;
-   }
-   else if ((p[0] & 0xF8) == 0xF0) {
-      c = p[0] & 0x07;
-      more = 3;
-   }
-   else
-      return 0;
-
-   for (p++; more > 0; more--, p++) {
-      if ((*p & 0xC0) != 0x80)
-         return 0;
-      c = (c << 6) | (*p & 0x3F);
-   }
-
-   return (*p) ? 0 : c;
-}
-
-
-
 /* character_of:
- *  The character that a key press types: its DOM `key' when that is one
- *  character, the control code of the few named keys that have one, and
- *  Ctrl with a letter as the letter's control code; 0 for keys that type
- *  nothing.
+ *  The character that a key press types: the one the page says it types,
+ *  the control code of the few named keys that have one, and Ctrl with a
+ *  letter as the letter's control code; 0 for keys that type nothing.
  */
-static int character_of(AL_CONST char *key, int modifiers, int scancode)
+static int character_of(int character, int modifiers, int scancode)
 {
    if ((modifiers & WEB_KEY_CTRL) && (scancode >= KEY_A) && (scancode <= KEY_Z))
       return 1 + scancode - KEY_A;
@@ -181,7 +142,7 @@ static int character_of(AL_CONST char *key, int modifiers, int scancode)
       case KEY_DEL:       return 127;
    }
 
-   return single_character(key);
+   return character;
 }
 
 
@@ -190,7 +151,7 @@ static int character_of(AL_CONST char *key, int modifiers, int scancode)
  *  Runs on the page's thread for every key of the program's going down or
  *  up; TRUE if the browser should not act on it as well.
  */
-static int on_key(int down, AL_CONST char *code, AL_CONST char *key, int modifiers)
+static int on_key(int down, AL_CONST char *code, int character, int modifiers)
 {
    int keeps_default;
    int scancode = scancode_of(code, &keeps_default);
@@ -199,7 +160,7 @@ static int on_key(int down, AL_CONST char *code, AL_CONST char *key, int modifie
       return FALSE;
 
    if (down)
-      _handle_key_press(character_of(key, modifiers, scancode), scancode);
+      _handle_key_press(character_of(character, modifiers, scancode), scancode);
    else
       _handle_key_release(scancode);
 
@@ -223,6 +184,9 @@ static void on_blur(void)
 
 
 
+/* web_key_init:
+ *  Listens for the page's keys.
+ */
 static int web_key_init(void)
 {
    return _web_keyboard_listen(on_key, on_blur);
@@ -230,6 +194,9 @@ static int web_key_init(void)
 
 
 
+/* web_key_exit:
+ *  Stops listening; the page's own keys are turned off with it.
+ */
 static void web_key_exit(void)
 {
    _web_keyboard_listen(NULL, NULL);

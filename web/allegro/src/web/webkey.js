@@ -16,28 +16,30 @@ mergeInto(LibraryManager.library, {
   // marked `data-allegro-key="CODE"', pressed by pointer, touch or their own
   // activation (Enter or Space on a focused button, say). Both reach the
   // keyboard driver's handler alike.
-  $webKeyboard__deps: ['malloc'],
+  $webKeyboard__deps: ['malloc', '$webScreen'],
   $webKeyboard: {
-    on_key: 0,       // the driver's handler: (down, code, key, modifiers) -> TRUE to keep the key from the browser
+    on_key: 0,       // the driver's handler: (down, code, character, modifiers) -> TRUE to keep the key from the browser
     on_blur: 0,
-    text: 0,         // 64 bytes of the program's memory: the code, then the key, as UTF-8
+    code: 0,         // 32 bytes of the program's memory: the key's code, as UTF-8
     held: null,      // the key of the page's own held down: {element, code, since, up}
     shortest: 100,   // ms that a key of the page's own is held at least, so that a busy program sees it
 
-    // Hands one key to the driver; true if the browser should do nothing more with it.
+    // Hands one key to the driver, with the character its DOM `key' types (0 for a named key,
+    // such as "Enter"); true if the browser should do nothing more with it.
     deliver: function(down, code, key, modifiers) {
       var handler = webKeyboard.on_key;
       if (!handler) {
         return false;
       }
-      stringToUTF8(code, webKeyboard.text, 32);
-      stringToUTF8(key, webKeyboard.text + 32, 32);
-      return {{{ makeDynCall('iiiii', 'handler') }}}(down, webKeyboard.text, webKeyboard.text + 32, modifiers) !== 0;
+      var first = key.codePointAt(0);
+      var character = first !== undefined && String.fromCodePoint(first) === key ? first : 0;
+      stringToUTF8(code, webKeyboard.code, 32);
+      return {{{ makeDynCall('iiiii', 'handler') }}}(down, webKeyboard.code, character, modifiers) !== 0;
     },
 
     // True if a key event belongs to the page rather than to the program: typed into a
     // control or a dialog, or Enter or Space on something that they activate.
-    pages: function(event) {
+    belongs_to_page: function(event) {
       var target = event.target;
       if (event.defaultPrevented || !(target instanceof Element) || target === document.body ||
           target === document.documentElement || target === webScreen.canvas) {
@@ -51,7 +53,7 @@ mergeInto(LibraryManager.library, {
     },
 
     key: function(event) {
-      if (webKeyboard.pages(event)) {
+      if (webKeyboard.belongs_to_page(event)) {
         return;
       }
       // WEB_KEY_CTRL, WEB_KEY_ALT and WEB_KEY_META of aintweb.h.
@@ -162,8 +164,8 @@ mergeInto(LibraryManager.library, {
         webKeyboard.tell(false);
         return 0;
       }
-      if (!webKeyboard.text) {
-        webKeyboard.text = _malloc(64);
+      if (!webKeyboard.code) {
+        webKeyboard.code = _malloc(32);
       }
       webKeyboard.listen(true);
       webKeyboard.tell(true);

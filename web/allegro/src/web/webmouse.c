@@ -53,6 +53,9 @@ static int mickey_x = 0, mickey_y = 0;
 
 
 
+/* clamp:
+ *  `value' held within `low' and `high'.
+ */
 static int clamp(int value, int low, int high)
 {
    return (value < low) ? low : ((value > high) ? high : value);
@@ -96,6 +99,10 @@ static void on_wheel(int notches)
 
 
 
+/* set_handlers:
+ *  Has `mouse_handler' get the pointer's moves and buttons on the page's
+ *  thread, or no one, for NULL.
+ */
 static void set_handlers(em_mouse_callback_func mouse_handler)
 {
    AL_CONST char *window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
@@ -108,6 +115,9 @@ static void set_handlers(em_mouse_callback_func mouse_handler)
 
 
 
+/* web_mouse_init:
+ *  Listens for the pointer and the wheel; the mouse has three buttons.
+ */
 static int web_mouse_init(void)
 {
    if (_web_mouse_listen(on_wheel) != 0)
@@ -118,6 +128,9 @@ static int web_mouse_init(void)
 
 
 
+/* web_mouse_exit:
+ *  Stops listening.
+ */
 static void web_mouse_exit(void)
 {
    set_handlers(NULL);
@@ -126,6 +139,10 @@ static void web_mouse_exit(void)
 
 
 
+/* web_mouse_position:
+ *  Puts the library's pointer at (x, y), within the range; the page's own
+ *  pointer stays where the user has it.
+ */
 static void web_mouse_position(int x, int y)
 {
    _mouse_x = clamp(x, range_x1, range_x2);
@@ -136,6 +153,9 @@ static void web_mouse_position(int x, int y)
 
 
 
+/* web_mouse_set_range:
+ *  Sets the range that the pointer is held within.
+ */
 static void web_mouse_set_range(int x1, int y1, int x2, int y2)
 {
    range_x1 = x1;
@@ -147,6 +167,9 @@ static void web_mouse_set_range(int x1, int y1, int x2, int y2)
 
 
 
+/* web_mouse_get_mickeys:
+ *  How far the pointer moved since it was last asked, in screen pixels.
+ */
 static void web_mouse_get_mickeys(int *mickeyx, int *mickeyy)
 {
    *mickeyx = __atomic_exchange_n(&mickey_x, 0, __ATOMIC_SEQ_CST);

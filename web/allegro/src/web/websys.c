@@ -212,6 +212,9 @@ static void web_sys_yield_timeslice(void)
 
 
 
+/* web_sys_gfx_drivers:
+ *  The library's Unix list with the canvas added (see web_sys_init).
+ */
 static _DRIVER_INFO *web_sys_gfx_drivers(void)
 {
    return _unix_gfx_driver_list;
@@ -219,6 +222,9 @@ static _DRIVER_INFO *web_sys_gfx_drivers(void)
 
 
 
+/* web_sys_digi_drivers:
+ *  The library's Unix list: the browser port plays no sound of its own.
+ */
 static _DRIVER_INFO *web_sys_digi_drivers(void)
 {
    return _unix_digi_driver_list;
@@ -226,6 +232,9 @@ static _DRIVER_INFO *web_sys_digi_drivers(void)
 
 
 
+/* web_sys_midi_drivers:
+ *  The library's Unix list, as for sound.
+ */
 static _DRIVER_INFO *web_sys_midi_drivers(void)
 {
    return _unix_midi_driver_list;
@@ -233,6 +242,9 @@ static _DRIVER_INFO *web_sys_midi_drivers(void)
 
 
 
+/* web_sys_keyboard_drivers:
+ *  The page's keyboard (webdrv.c).
+ */
 static _DRIVER_INFO *web_sys_keyboard_drivers(void)
 {
    return _web_keyboard_driver_list;
@@ -240,6 +252,9 @@ static _DRIVER_INFO *web_sys_keyboard_drivers(void)
 
 
 
+/* web_sys_mouse_drivers:
+ *  The page's mouse (webdrv.c).
+ */
 static _DRIVER_INFO *web_sys_mouse_drivers(void)
 {
    return _web_mouse_driver_list;
@@ -247,6 +262,9 @@ static _DRIVER_INFO *web_sys_mouse_drivers(void)
 
 
 
+/* web_sys_timer_drivers:
+ *  The library's timer thread, which sleeps in the browser (webdrv.c).
+ */
 static _DRIVER_INFO *web_sys_timer_drivers(void)
 {
    return _web_timer_driver_list;

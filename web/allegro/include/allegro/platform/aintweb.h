@@ -60,14 +60,16 @@ extern int _web_message_open(AL_CONST char *text, volatile int *done);
 /* Listens for the keys of the program: those pressed on the page, unless
  * into one of its controls or dialogs, and those of the page's own (the
  * elements marked `data-allegro-key="CODE"'). `on_key' gets each going down
- * (`down' 1) or up (0) with its DOM code, its DOM key and the modifiers
- * held, on the page's thread, and answers TRUE if the browser should not act
- * on it as well; `on_blur' runs when the page loses the focus. NULL for both
+ * (`down' 1) or up (0) with its DOM code, the character it types (the
+ * Unicode code point of its DOM key, 0 for a key that types none, such as
+ * Enter or Escape) and the modifiers held, on the page's thread, and answers
+ * TRUE if the browser should not act on it as well; `on_blur' runs when the
+ * page loses the focus. NULL for both
  * stops listening. The page is told each time, with an `allegro-keyboard'
  * event on its window whose `detail.listening' says whether its keys now
  * reach the program. 0 on success, -1 if the page could not listen.
  */
-extern int _web_keyboard_listen(int (*on_key)(int down, AL_CONST char *code, AL_CONST char *key, int modifiers),
+extern int _web_keyboard_listen(int (*on_key)(int down, AL_CONST char *code, int character, int modifiers),
                                 void (*on_blur)(void));
 
 /* Listens for the wheel over the canvas: `on_wheel' gets -1 for a notch
