@@ -1,10 +1,13 @@
 // The release's web zip, unpacked and served by Python's http.server, which
 // sends no isolation headers (as a plain static host does): the page isolates
-// itself with its own service worker, reloading once, and then runs the whole
-// sweep, which Escape ends with status 0; a second visit in the same browser
-// is isolated from its first load on, and so is a visit with the browser's
-// web storage turned off. Served with the headers, as scripts/run --web does,
-// the page registers no service worker at all.
+// itself with its own service worker, reloading once at its own address
+// (index.html, which the worker is registered for), and then runs the whole
+// sweep, which Escape ends with status 0. A second visit in the same browser
+// is isolated from its first load on when it opens index.html, and is brought
+// there in one step from the folder's address, which the worker does not
+// serve; a visit with the browser's web storage turned off isolates itself
+// too. Served with the headers, as scripts/run --web does, the page registers
+// no service worker at all.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -25,13 +28,15 @@ async function sweep_to_the_end(tab, what) {
   assert.ok(await page_of.workers_gone(tab, 10000), `${what}: workers of the program still run after its end`);
 }
 
-// What the page knows of its isolation: isolated, under a service worker, how often loaded.
+// What the page knows of its isolation: isolated, under a service worker, how often loaded, and
+// the file it shows (its address's last part).
 function isolation(tab) {
   return tab.evaluate(async () => ({
     isolated: window.crossOriginIsolated,
     controlled: navigator.serviceWorker ? navigator.serviceWorker.controller !== null : false,
     registrations: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0,
     loads: window.combsweep_test.loads,
+    at: location.pathname.slice(location.pathname.lastIndexOf('/') + 1),
   }));
 }
 
@@ -45,23 +50,30 @@ run_test('served without the isolation headers, the page isolates itself, reload
 
     const first = await test.open(test.browser, plain.url);
     await page_of.wait_for_status(first, /^Running combsweep/, 30000);
-    assert.deepEqual(await isolation(first), {isolated: true, controlled: true, registrations: 1, loads: 2},
-                     'the first visit: isolated by its service worker after exactly one reload');
+    assert.deepEqual(await isolation(first),
+                     {isolated: true, controlled: true, registrations: 1, loads: 2, at: 'index.html'},
+                     'the first visit: isolated by its service worker after exactly one reload, at index.html');
     await sweep_to_the_end(first, 'the first visit');
 
-    // A new tab where the driver can bring it to the front; else the same tab, taken there again.
-    let second = first;
-    let loads = 3;
-    if (test.can.hide_tab === true) {
-      second = await test.open(test.browser, plain.url);
-      loads = 1;
-    } else {
-      await test.visit(first, plain.url);
+    // Later visits: a new tab where the driver can bring it to the front; else the same tab, taken
+    // there again, whose loads the page's first script goes on counting.
+    let loads_before = 2;
+    for (const [address, loads, what] of [['', 2, 'by the folder\'s address: brought to index.html in one step'],
+                                          ['index.html', 1, 'by index.html: isolated from its first load']]) {
+      let tab = first;
+      if (test.can.hide_tab === true) {
+        tab = await test.open(test.browser, plain.url + address);
+        loads_before = 0;
+      } else {
+        await test.visit(first, plain.url + address);
+      }
+      await page_of.wait_for_status(tab, /^Running combsweep/, 30000);
+      assert.deepEqual(await isolation(tab),
+                       {isolated: true, controlled: true, registrations: 1, loads: loads_before + loads,
+                        at: 'index.html'}, `a later visit ${what}`);
+      await sweep_to_the_end(tab, `a later visit ${what}`);
+      loads_before += loads;
     }
-    await page_of.wait_for_status(second, /^Running combsweep/, 30000);
-    assert.deepEqual(await isolation(second), {isolated: true, controlled: true, registrations: 1, loads},
-                     'a second visit: isolated from its first load, without a reload');
-    await sweep_to_the_end(second, 'a second visit');
 
     // With the browser's web storage turned off, the page isolates itself all the same: what marks
     // its one reload is kept in its history entry. The page's first script cannot count its loads
@@ -85,7 +97,7 @@ run_test('served without the isolation headers, the page isolates itself, reload
   const headers = await test.serve({isolation: true});
   const tab = await test.open(await test.launch(), headers.url);
   await page_of.wait_for_status(tab, /^Running combsweep/, 30000);
-  assert.deepEqual(await isolation(tab), {isolated: true, controlled: false, registrations: 0, loads: 1},
+  assert.deepEqual(await isolation(tab), {isolated: true, controlled: false, registrations: 0, loads: 1, at: ''},
                    'served with the headers: isolated, and no service worker registered');
   await sweep_to_the_end(tab, 'served with the headers');
 });

@@ -33,6 +33,7 @@ const engines = {
       webassembly: 'Chromium has no setting that turns WebAssembly off',
       shared_memory: 'Chromium has no setting that turns shared memory off in an isolated page',
       storage: 'Chromium has no setting that turns web storage off alone',
+      site_data: {block_site_data: true},  // its cookie setting, "Don't allow sites to save data"
     },
   },
   firefox: {
@@ -48,6 +49,7 @@ const engines = {
       webassembly: {prefs: {'javascript.options.wasm': false}},
       shared_memory: {prefs: {'javascript.options.shared_memory': false}},
       storage: {prefs: {'dom.storage.enabled': false}},
+      site_data: {prefs: {'network.cookie.cookieBehavior': 2}},  // "Block cookies: all cookies"
     },
   },
   webkit: {
@@ -63,6 +65,7 @@ const engines = {
       webassembly: 'WebKitGTK has no setting that turns WebAssembly off (JSC_useWebAssembly is not taken)',
       shared_memory: {shared_memory: false},  // as Debian ships it
       storage: 'WebKitGTK has no setting that turns web storage off alone',
+      site_data: 'MiniBrowser has no setting that blocks cookies and site data',
     },
   },
 };

@@ -3,8 +3,8 @@
 // keyboard listens, so that a press before then is not lost on no one: the
 // program then runs on, and the button ends it with status 0. A load that
 // fails (the module missing or corrupt, the program's script missing, the
-// threads' own script missing where the build has one) says so in red, and
-// the button stays off.
+// threads' own script missing where the build has one, one of the page's own
+// scripts missing) says so in red, naming the file, and the button stays off.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -36,6 +36,11 @@ const failures = [
    says: 'combsweep.js could not be loaded from the server.'},
   {what: "the threads' own script missing", without: [threads], needs_own_script: true,
    says: `combsweep could not be loaded from the server: ${threads}: 404`},
+  // The page's own scripts: without one, the page would stay "Starting" for good.
+  ...['checks.js', 'self_isolation.js', 'page.js'].map((script) => ({
+    what: `the page's ${script} missing`, without: [script],
+    says: `combsweep could not be loaded from the server: ${script} did not load. Put every file of combsweep in its folder.`,
+  })),
 ];
 
 run_test('on a slow link the Escape button waits for the program; a failed load says so and turns it off',

@@ -27,13 +27,19 @@ const firefox_prefs = {'app.update.enabled': false, 'browser.shell.checkDefaultB
                        'network.captive-portal-service.enabled': false, 'network.connectivity-service.enabled': false};
 
 // Launches `engine` ('chromium' or 'firefox'). `hosts` maps host names to 127.0.0.1 (for an
-// address that is not a secure context); `prefs` are more Firefox preferences.
-async function launch(engine, {hosts = [], prefs = {}} = {}) {
+// address that is not a secure context); `prefs` are more Firefox preferences; `block_site_data`
+// sets Chromium's cookie setting to keep no site data, as its settings page does.
+async function launch(engine, {hosts = [], prefs = {}, block_site_data = false} = {}) {
   const executable = executables[engine];
   if (!fs.existsSync(executable)) {
     throw new Error(`no ${engine} at ${executable}`);
   }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `combsweep-${engine}.`));
+  if (block_site_data) {
+    fs.mkdirSync(path.join(profile, 'Default'));
+    fs.writeFileSync(path.join(profile, 'Default', 'Preferences'),
+                     JSON.stringify({profile: {default_content_setting_values: {cookies: 2}}}));
+  }
   const options = {executablePath: executable, headless: true, userDataDir: profile};
   if (engine === 'chromium') {
     options.args = [...chromium_args, ...hosts.map((host) => `--host-resolver-rules=MAP ${host} 127.0.0.1`)];

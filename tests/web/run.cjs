@@ -12,7 +12,7 @@ const assert = require('node:assert/strict');
 const {busy_loops} = require('./busy.cjs');
 const {engines} = require('./engines.cjs');
 const page_of = require('./page.cjs');
-const {start_server} = require('./server.cjs');
+const {start_host, start_server} = require('./server.cjs');
 const {make_site} = require('./site.cjs');
 
 const web_dir = process.env.COMBSWEEP_WEB_DIR;
@@ -27,10 +27,12 @@ function engine_name() {
 // Runs `body(context)` in the engine, unless it lacks one of `needs` (names of capabilities in
 // engines.cjs). The context has:
 //   engine, can             the engine's name and capabilities
-//   serve({isolation, python, before, from, without})   a copy of the build (`from`, by default
-//                           the one the tests run) with the first script `before` and without the
-//                           files in `without`, served by web/serve.mjs with or without the
-//                           isolation headers, or by Python's http.server; resolves to {url, site}
+//   serve({isolation, python, host, before, from, without})   a copy of the build (`from`, by
+//                           default the one the tests run) with the first script `before` and
+//                           without the files in `without`, served by web/serve.mjs with or without
+//                           the isolation headers, by Python's http.server, or by a static host
+//                           that answers as `host` says (server.cjs's start_host); resolves to
+//                           {url, site}
 //   browser                 the engine's browser, launched with `launch` options
 //   launch(options)         another browser of the engine, ended with the test
 //   open(browser, url)      a tab, whose page problems are checked at the end
@@ -60,10 +62,10 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
   const context = {
     engine,
     can: table.can,
-    async serve({isolation = true, python = false, before, from = web_dir, without = []} = {}) {
+    async serve({isolation = true, python = false, host, before, from = web_dir, without = []} = {}) {
       const site = make_site(from, before, without);
       endings.push(site.remove);
-      const server = await start_server(site.dir, {isolation, python});
+      const server = host ? await start_host(site.dir, host) : await start_server(site.dir, {isolation, python});
       endings.push(server.stop);
       return {url: server.url, site: site.dir};
     },

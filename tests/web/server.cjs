@@ -1,10 +1,12 @@
 // A private web server for one test, on a free port of 127.0.0.1: web/serve.mjs
 // (with or without the isolation headers), or Python's http.server, which is
-// what a user without our server has and sends no such headers; and a slow
-// link in front of one.
+// what a user without our server has and sends no such headers; a slow link in
+// front of one; and a static host that answers missing files and the page's
+// own address as other hosts do.
 'use strict';
 
 const {spawn} = require('node:child_process');
+const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 
@@ -91,4 +93,66 @@ function start_slow_link(target, {slow, bytes_per_second}) {
   });
 }
 
-module.exports = {start_server, start_slow_link};
+// What a static host sends for each kind of file.
+const host_types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png', '.txt': 'text/plain; charset=utf-8',
+};
+
+// A static host of `directory` on 127.0.0.1 as many are, with no isolation headers (unless
+// `isolation`), in one of the ways hosts answer a file that is not there (`missing`): 'not found'
+// (404), 'site page' (200 with the site's index.html, as a host of a single-page site does) or
+// 'redirect' (302 to the site's root). `redirects` sends each of its paths on to another with a
+// 301, as a host of "pretty" addresses does ({'/index.html': '/'}, say). A path that matches
+// `stall` is never answered, as a host that hangs. Resolves to {url, stop}.
+function start_host(directory, {missing = 'not found', redirects = {}, isolation = false, stall = null} = {}) {
+  const host = http.createServer((request, response) => {
+    const address = new URL(request.url, 'http://host');
+    if (stall && stall.test(address.pathname)) {
+      return;  // held open until the host stops
+    }
+    const headers = isolation ? {'Cross-Origin-Opener-Policy': 'same-origin',
+                                 'Cross-Origin-Embedder-Policy': 'require-corp'} : {};
+    if (redirects[address.pathname]) {
+      response.writeHead(301, {...headers, Location: redirects[address.pathname] + address.search});
+      response.end();
+      return;
+    }
+    const send = (status, file) => {
+      response.writeHead(status, {...headers, 'Content-Type': host_types[path.extname(file)] || 'application/octet-stream',
+                                  'Cache-Control': 'no-cache'});
+      response.end(request.method === 'HEAD' ? undefined : fs.readFileSync(file));
+    };
+    let file = path.join(directory, decodeURIComponent(address.pathname));
+    if (!file.startsWith(directory)) {
+      response.writeHead(403);
+      response.end();
+      return;
+    }
+    if (fs.existsSync(file) && fs.statSync(file).isDirectory()) {
+      file = path.join(file, 'index.html');
+    }
+    if (fs.existsSync(file)) {
+      send(200, file);
+    } else if (missing === 'site page' && fs.existsSync(path.join(directory, 'index.html'))) {
+      send(200, path.join(directory, 'index.html'));
+    } else if (missing === 'redirect') {
+      response.writeHead(302, {...headers, Location: '/'});
+      response.end();
+    } else {
+      response.writeHead(404, {...headers, 'Content-Type': 'text/html; charset=utf-8'});
+      response.end('<!doctype html><title>Not found</title><p>Not found\n');
+    }
+  });
+  return new Promise((resolve) => {
+    host.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${host.address().port}/`,
+      stop: () => new Promise((done) => {
+        host.closeAllConnections();
+        host.close(() => done());
+      }),
+    }));
+  });
+}
+
+module.exports = {start_server, start_slow_link, start_host};

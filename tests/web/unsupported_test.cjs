@@ -5,9 +5,10 @@
 // accepts any host); in a frame of a page of another origin, which is not
 // isolated (the page never reloads); served without the isolation headers
 // where the browser has no service workers (taken away by the page's first
-// script), where isolation.js is missing from the server, or where its
-// service worker does not isolate the page (the page reloads once, never
-// again); and a browser with WebAssembly turned off, or shared memory for its
+// script), where the browser keeps no cookies or site data (its own
+// setting), where isolation.js is missing from the server or never answered
+// (said once the install's bound has passed), or where its service worker
+// does not isolate the page (the page reloads once, never again); and a browser with WebAssembly turned off, or shared memory for its
 // threads (each by the engine's own settings, as a user or a policy turns
 // them off: WebKit as Debian ships it has shared memory off), or without
 // WebAssembly threads at all (taken away by the first script). A row that an
@@ -59,6 +60,13 @@ const cases = [
   {what: 'served without the headers, and without isolation.js', isolation: false, without: ['isolation.js'],
    own_browser: true, expected: /404|isolation\.js|ServiceWorker/,
    says: `${not_sent}the page could not install its service worker (isolation.js) to add them: `},
+  {what: 'served without the headers, cookies and site data blocked', isolation: false, off: 'site_data',
+   says: `${not_sent}this browser keeps no cookies or site data for this site (its settings block them)`},
+  // Held up by the host for good: said once the install's bound has passed.
+  {what: 'served without the headers, isolation.js never answered', static_host: {stall: /^\/isolation\.js$/},
+   own_browser: true, expected: /isolation\.js|ServiceWorker|aborted|timed out/i, bound_ms: 30000,
+   says: 'The server did not send the headers that let this page share memory with its threads, and did not ' +
+     'hand over the page\'s service worker (isolation.js), which adds them, within 10 s. Reload the page'},
   {what: 'served without the headers, a service worker that does not isolate', isolation: false,
    before: service_worker_that_does_not_isolate, loads: 2,
    says: 'The page installed its service worker to share memory with its threads, but is still not isolated'},
@@ -81,7 +89,7 @@ async function check(test, browser, c, url) {
     tab = await test.open(browser, url);
     tabs.set(browser, tab);
   }
-  const status = await page_of.wait_for_status(tab, working, 20000);
+  const status = await page_of.wait_for_status(tab, working, c.bound_ms || 20000);
   const port = new URL(url).port;
   assert.ok(status.startsWith(c.says.replace('PORT', port)), `${c.what}: the page said: ${status}`);
   const started = await tab.evaluate(() => ({
@@ -144,7 +152,8 @@ run_test('a browser that cannot run combsweep says why, and starts nothing', asy
       await check(test, browser, c, url.replace('127.0.0.1', c.host));
       continue;
     }
-    const {url, site} = await test.serve({isolation: c.isolation !== false, before: c.before, without: c.without});
+    const {url, site} = await test.serve({isolation: c.isolation !== false, host: c.static_host, before: c.before,
+                                          without: c.without});
     if (c.frame) {
       await check_framed(test, c, url);
       continue;

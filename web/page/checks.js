@@ -75,8 +75,16 @@ const combsweep_checks = (() => {
     'not installed': (detail) => 'The server did not send the headers that let this page share memory with ' +
       `its threads, and the page could not install its service worker (isolation.js) to add them: ${detail}. ` +
       `Put every file of combsweep in the folder, or serve it with ${headers}.`,
-    'folder taken': (detail) => `Another service worker (${detail}) serves this folder of the site, and ` +
-      "combsweep's own would take its place: combsweep needs a folder of its own. Put it in another folder, " +
+    'not answered': (seconds) => 'The server did not send the headers that let this page share memory ' +
+      `with its threads, and did not hand over the page's service worker (isolation.js), which adds them, ` +
+      `within ${seconds} s. Reload the page to try again, or serve the folder with ${headers}.`,
+    'site data blocked': () => 'The server did not send the headers that let this page share memory with ' +
+      'its threads, and this browser keeps no cookies or site data for this site (its settings block them), ' +
+      'without which the page cannot install its small service worker (isolation.js) to add them itself. ' +
+      `Allow cookies and site data for ${location.origin} in the browser's settings for this site, or serve ` +
+      `the folder with ${headers}.`,
+    'page taken': (detail) => `Another service worker (${detail}) serves this page's own address, and ` +
+      "combsweep's would take its place: combsweep needs a folder of its own. Put it in another folder, " +
       `or serve it with ${headers}.`,
     'not started': (detail) => `The page's service worker (isolation.js) ${detail}. Reload the page to try ` +
       `again, or serve the folder with ${headers}.`,

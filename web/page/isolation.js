@@ -1,28 +1,44 @@
-// The service worker that isolates combsweep's page where the server does not.
+// combsweep: the service worker that isolates its page where the server does not.
+//
 // It adds the two headers that let the page share memory with its threads,
 //
 //   Cross-Origin-Opener-Policy: same-origin
 //   Cross-Origin-Embedder-Policy: require-corp
 //
-// to one answer alone: the page of combsweep itself (this folder, or its
-// index.html), as the network gave it. Everything else goes on as if there
-// were no worker, other pages of the site and combsweep's own files alike
-// (those load under the page's policy as they are: they are of its origin).
-// It caches nothing, so a new release's files are what is served; and when
-// its own script is gone from the server (the folder now holds something
-// else), it takes itself away. page.js registers it only where the server
-// sent no such headers, and only where no other worker has the folder.
+// to one answer alone: combsweep's page, as the network gave it. It is
+// registered for the page's own address (its index.html), so that no other
+// page of the site is ever in its scope; the page's own files load under the
+// page's policy as they are (they are of its origin). It caches nothing, so a
+// new release's files are what is served. On every visit it asks the server
+// for its own script, and it stays only while the answer is that script: when
+// the folder no longer holds combsweep (the answer is a 404, a site's page for
+// every missing file, or a redirect), it takes itself away, and that visit is
+// not isolated either. page.js registers it only where the server sent no
+// such headers.
 'use strict';
+
+// What this script holds and no other answer does: a server's answer without it is not this script.
+const signature = 'combsweep: the service worker that isolates its page';
+
+// A registration for a folder is an earlier combsweep's, which served the whole folder: it goes.
+const for_a_folder = () => self.registration.scope.endsWith('/');
 
 // Takes over at once, the page that registered it included, rather than on its next visit.
 self.addEventListener('install', () => self.skipWaiting());
-self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+self.addEventListener('activate', (event) => {
+  event.waitUntil(for_a_folder() ? self.registration.unregister() : self.clients.claim());
+});
 
-// True if `url` is combsweep's page: the folder the worker was registered for, or its index.html.
+// True if `url` is the page: the address the worker was registered for, whatever its query.
 function is_the_page(url) {
-  const folder = new URL(self.registration.scope).pathname;
+  return new URL(url).pathname === new URL(self.registration.scope).pathname;
+}
+
+// True if `url` is the page's folder or the page itself: where a redirect of the page may lead.
+function is_the_page_or_its_folder(url) {
+  const scope = new URL(self.registration.scope).pathname;
   const path = new URL(url).pathname;
-  return path === folder || path === `${folder}index.html`;
+  return path === scope || path === scope.slice(0, scope.lastIndexOf('/') + 1);
 }
 
 // Statuses whose answers have no body, which a Response cannot be made with.
@@ -41,14 +57,40 @@ function isolated(response) {
                       {status: response.status, statusText: response.statusText, headers});
 }
 
-// Whether this worker's script is still on the server; false only when the server says it is not.
-async function still_served() {
+// The page, isolated, from the network's `answer` to `request`. A host that sends the page's own
+// address on to the folder's (index.html to ./, as some do) is followed there, and its answer is
+// the page's, isolated; a redirect anywhere else is the browser's to follow, as if there were no
+// worker.
+async function the_page(request, answer) {
+  if (answer.type !== 'opaqueredirect') {
+    return isolated(answer);
+  }
   try {
-    const answer = await fetch(self.serviceWorker ? self.serviceWorker.scriptURL : self.location.href,
-                               {cache: 'no-cache', credentials: 'same-origin'});
-    return !(answer.status === 404 || answer.status === 410);
+    const followed = await fetch(request.url, {redirect: 'follow', mode: 'same-origin', credentials: 'same-origin',
+                                               cache: request.cache});
+    return is_the_page_or_its_folder(followed.url) ? isolated(followed) : answer;
   } catch (error) {
-    return true;  // offline, say: the server did not say so
+    return answer;  // to another origin: the browser follows it
+  }
+}
+
+// Whether this worker's script is still on the server: the answer to it must be a script, this
+// one. Offline (no answer at all), it stays, as the server did not say otherwise.
+async function still_served() {
+  let answer;
+  try {
+    answer = await fetch(self.serviceWorker ? self.serviceWorker.scriptURL : self.location.href,
+                         {cache: 'no-cache', credentials: 'same-origin'});
+  } catch (error) {
+    return true;
+  }
+  if (!answer.ok || answer.redirected || !/javascript|ecmascript/i.test(answer.headers.get('Content-Type') || '')) {
+    return false;
+  }
+  try {
+    return (await answer.text()).includes(signature);
+  } catch (error) {
+    return true;  // cut off as it came: the server said nothing
   }
 }
 
@@ -72,5 +114,5 @@ self.addEventListener('fetch', (event) => {
   }
   // The page, isolated, unless the folder no longer holds combsweep.
   event.respondWith(Promise.all([fetch(request), leave_if_gone()])
-    .then(([response, staying]) => (staying ? isolated(response) : response)));
+    .then(([answer, staying]) => (staying ? the_page(request, answer) : answer)));
 });

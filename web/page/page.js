@@ -7,12 +7,16 @@
 'use strict';
 
 (function () {
+  // A script of the page's own that did not load has been said (index.html).
+  if (typeof combsweep_checks === 'undefined' || typeof combsweep_isolation === 'undefined') {
+    return;
+  }
   const status = document.getElementById('status');
   const canvas = document.getElementById('canvas');
   const escape_key = document.getElementById('escape');
   // The script that the program's threads start from, as the build made it (see index.html):
   // combsweep.worker.js (Emscripten before 3.1.58) or combsweep.js itself.
-  const threads_start_from = document.currentScript.dataset.threads || 'combsweep.js';
+  const threads_script = document.currentScript.dataset.threads || 'combsweep.js';
 
   // Puts `text` in the page's status line.
   function say(text, failed) {
@@ -32,7 +36,7 @@
   function what_failed(event) {
     const error = event.error;
     if (error instanceof Event && !(error instanceof ErrorEvent)) {
-      return `a thread of the program could not start: its script, ${threads_start_from}, could not be loaded ` +
+      return `a thread of the program could not start: its script, ${threads_script}, could not be loaded ` +
         'from the server';
     }
     return (error instanceof ErrorEvent && error.message) || event.message || String(error);
@@ -54,14 +58,14 @@
   // that the thread never starts). A script of the threads' own is always taken first, so that
   // one that cannot be had is found missing here, not by a thread; combsweep.js itself, which the
   // page loads anyway, only under the service worker.
-  async function thread_script() {
+  async function copy_of_threads_script() {
     const controlled = Boolean(navigator.serviceWorker && navigator.serviceWorker.controller);
-    if (threads_start_from === 'combsweep.js' && !controlled) {
+    if (threads_script === 'combsweep.js' && !controlled) {
       return null;
     }
-    const answer = await fetch(threads_start_from);
+    const answer = await fetch(threads_script);
     if (!answer.ok) {
-      throw new Error(`${threads_start_from}: ${answer.status} ${answer.statusText}`);
+      throw new Error(`${threads_script}: ${answer.status} ${answer.statusText}`);
     }
     return URL.createObjectURL(await answer.blob());
   }
@@ -93,14 +97,15 @@
     escape_key.disabled = !listening || failed;
   });
 
-  // Loads and starts the program: its module is fetched while its script is, rather than after it.
-  function start(threads_from) {
+  // Loads and starts the program, its threads from `threads_copy` if it is a copy of their script
+  // in memory: its module is fetched while its script is, rather than after it.
+  function start(threads_copy) {
     const download = fetch('combsweep.wasm', {credentials: 'same-origin'});
     window.Module = Object.assign(window.Module || {}, {
       canvas: canvas,
       // The threads' script in memory, if it is: found by its name, or as the main script's copy.
-      locateFile: (file, prefix) => (file === threads_start_from && threads_from ? threads_from : prefix + file),
-      mainScriptUrlOrBlob: threads_start_from === 'combsweep.js' && threads_from ? threads_from : undefined,
+      locateFile: (file, prefix) => (file === threads_script && threads_copy ? threads_copy : prefix + file),
+      mainScriptUrlOrBlob: threads_script === 'combsweep.js' && threads_copy ? threads_copy : undefined,
       instantiateWasm: (imports, done) => instantiate(download, imports, done),
       onRuntimeInitialized: () => failed || say('Starting combsweep…'),
       print: (text) => console.log(text),
@@ -142,7 +147,8 @@
     if (missing) {
       fail(combsweep_checks.words(missing));
     } else {
-      thread_script().then(start, (error) => fail(`combsweep could not be loaded from the server: ${error.message}`));
+      copy_of_threads_script().then(start,
+                                    (error) => fail(`combsweep could not be loaded from the server: ${error.message}`));
     }
   }
 })();

@@ -1,38 +1,78 @@
 // Isolating the page with its own service worker (isolation.js) where the
-// server sends no isolation headers: it registers the worker for this folder,
-// waits until that worker runs, and reloads the page once, for the worker to
-// add the headers to its answer. It never reloads twice: the mark that it did
-// is kept in the page's own history entry, which needs no storage. It leaves a
-// folder that another service worker already serves alone.
+// server sends no isolation headers: it registers the worker for the page's
+// own address alone (its index.html: a registration's scope is matched as the
+// start of an address, so no other page of the site is ever in it), waits
+// until that worker runs, and reloads the page once, at that address, for the
+// worker to add the headers to its answer. Opened by its folder's address, the
+// page is brought to its own file's address as it reloads. It never reloads
+// twice: the mark that it did is kept in the tab's name (window.name), which
+// needs no storage and outlives a host's redirect of the reload (the history
+// entry's state does not), and the tab's own name is given back once the
+// mark has done its work. Installing and starting the worker each have a
+// bound.
 'use strict';
 
 const combsweep_isolation = (() => {
-  const mark = 'combsweep-isolating';
-  const bound_ms = 10000;  // for the worker to start
+  const mark = 'combsweep-isolating\n';  // before the tab's own name, while the page reloads
+  const bound_ms = 10000;  // for the worker's script to be installed, and then for the worker to start
 
-  // Marks the history entry as reloaded to be isolated, or takes the mark away.
+  // True if the page was reloaded to be isolated.
+  const marked = () => window.name.startsWith(mark);
+
+  // Marks the tab as reloaded to be isolated, or takes the mark away, giving the tab its name back.
   function set_mark(on) {
-    const state = Object.assign({}, history.state);
-    if (on) {
-      state[mark] = true;
-    } else {
-      delete state[mark];
+    if (on && !marked()) {
+      window.name = mark + window.name;
+    } else if (!on && marked()) {
+      window.name = window.name.slice(mark.length);
     }
-    history.replaceState(state, '');
   }
 
-  // The worker that serves exactly this folder, if it is another than ours: its script's URL.
-  async function another_worker_here(folder, ours) {
-    const registration = await navigator.serviceWorker.getRegistration(folder);
-    if (!registration || registration.scope !== folder) {
-      return '';
+  // The page's own address, which its worker is registered for: the file it was opened as, or
+  // its folder's index.html when it was opened by the folder's address.
+  function page_address() {
+    const here = new URL(location.href);
+    here.search = '';
+    here.hash = '';
+    return here.pathname.endsWith('/') ? new URL('index.html', here).href : here.href;
+  }
+
+  // Who serves exactly `scope`: {theirs}, the script's URL of another worker than ours; {ours},
+  // our registration, once its worker runs; or nothing.
+  async function worker_at(scope, ours) {
+    const registration = await navigator.serviceWorker.getRegistration(scope);
+    if (!registration || registration.scope !== scope) {
+      return {};
     }
     const worker = registration.active || registration.waiting || registration.installing;
-    return worker && worker.scriptURL !== ours ? worker.scriptURL : '';
+    if (worker && worker.scriptURL !== ours) {
+      return {theirs: worker.scriptURL};
+    }
+    return registration.active && registration.active.state === 'activated' ? {ours: registration} : {};
   }
 
-  // Resolves once `registration` has an active worker: '' then, or why it has none within the bound.
-  function started(registration) {
+  // An earlier combsweep registered its worker for the page's whole folder: that registration goes.
+  async function forget_the_folders(folder, ours) {
+    const registration = await navigator.serviceWorker.getRegistration(folder);
+    const worker = registration && (registration.active || registration.waiting || registration.installing);
+    if (registration && registration.scope === folder && worker && worker.scriptURL === ours) {
+      await registration.unregister();
+    }
+  }
+
+  // `promise`, or, once the bound has passed, a rejection whose name is TimeoutError.
+  function within_bound(promise) {
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new DOMException(`not within ${bound_ms / 1000} s`, 'TimeoutError')),
+                         bound_ms);
+    });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+  }
+
+  // Resolves once `registration` has an active worker: to '' then, or to why it has none within
+  // the bound.
+  function why_not_started(registration) {
     return new Promise((resolve) => {
       const timer = setTimeout(() => resolve(`did not start within ${bound_ms / 1000} s`), bound_ms);
       const done = (why) => {
@@ -60,34 +100,69 @@ const combsweep_isolation = (() => {
     });
   }
 
+  // True if the browser keeps no cookies or site data for the page (its settings block them), so
+  // that it installs no service worker: it says so (Firefox), refuses with a SecurityError, or
+  // denies the page its storage (Chromium, which answers cookieEnabled as ever). `error` is what
+  // the browser said as it refused, if it did.
+  function site_data_blocked(error) {
+    if (navigator.cookieEnabled === false || (error && error.name === 'SecurityError')) {
+      return true;
+    }
+    try {
+      void window.localStorage;  // null where web storage alone is turned off, which blocks no worker
+      return false;
+    } catch (denied) {
+      return denied.name === 'SecurityError';
+    }
+  }
+
   // Isolates the page and reloads it; resolves, with the reason, only if that cannot be done:
   // {why, detail} for combsweep_checks.isolating().
   async function isolate(say) {
-    if (history.state && history.state[mark]) {
+    if (marked()) {
       set_mark(false);
       return {why: 'not isolated'};
     }
-    if (!('serviceWorker' in navigator) || !navigator.serviceWorker) {
-      return {why: 'no service workers'};
+    let workers;
+    try {
+      workers = navigator.serviceWorker;
+    } catch (error) {
+      return {why: site_data_blocked(error) ? 'site data blocked' : 'no service workers'};
+    }
+    if (!workers) {
+      return {why: site_data_blocked() ? 'site data blocked' : 'no service workers'};
+    }
+    if (site_data_blocked()) {
+      return {why: 'site data blocked'};
     }
     say('Setting up the page to share memory with its threads…');
-    const folder = new URL('./', location.href).href;
-    const ours = new URL('isolation.js', location.href).href;
+    const scope = page_address();
+    const ours = new URL('isolation.js', scope).href;
     let registration;
     try {
-      const theirs = await another_worker_here(folder, ours);
-      if (theirs) {
-        return {why: 'folder taken', detail: theirs};
+      const found = await worker_at(scope, ours);
+      if (found.theirs) {
+        return {why: 'page taken', detail: found.theirs};
       }
-      registration = await navigator.serviceWorker.register(ours, {scope: folder, updateViaCache: 'none'});
+      // Opened by its folder's address, which the worker does not serve, the page needs only to go
+      // to its own; else the worker is installed, and started.
+      registration = found.ours;
+      if (!registration) {
+        await forget_the_folders(new URL('./', scope).href, ours);
+        registration = await within_bound(workers.register(ours, {scope, updateViaCache: 'none'}));
+      }
     } catch (error) {
-      return {why: 'not installed', detail: error.message};
+      if (error.name === 'TimeoutError') {
+        return {why: 'not answered', detail: bound_ms / 1000};
+      }
+      return site_data_blocked(error) ? {why: 'site data blocked'} : {why: 'not installed', detail: error.message};
     }
-    const why = await started(registration);
+    const why = await why_not_started(registration);
     if (why) {
       return {why: 'not started', detail: why};
     }
     set_mark(true);
+    history.replaceState(history.state, '', scope + location.search + location.hash);
     location.reload();
     return null;
   }
@@ -95,10 +170,6 @@ const combsweep_isolation = (() => {
   return {
     isolate,
     // The page is isolated: a mark of an earlier reload has done its work.
-    isolated: () => {
-      if (history.state && history.state[mark]) {
-        set_mark(false);
-      }
-    },
+    isolated: () => set_mark(false),
   };
 })();
