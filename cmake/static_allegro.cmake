@@ -4,13 +4,14 @@
 # platform adds what else it needs to the target.
 set(COMBSWEEP_ALLEGRO_PREFIX "" CACHE PATH "where the static build of Allegro 4 for this platform is installed")
 
-# Makes `allegro_static`, or says which script builds the library if it is not there.
+# Makes `allegro_static`, for the whole build (a program of the tests' own links it too), or says
+# which script builds the library if it is not there.
 function(combsweep_static_allegro script)
   if(NOT EXISTS ${COMBSWEEP_ALLEGRO_PREFIX}/lib/liballeg.a)
     message(FATAL_ERROR "no static Allegro in COMBSWEEP_ALLEGRO_PREFIX='${COMBSWEEP_ALLEGRO_PREFIX}': "
                         "build it with ${script}")
   endif()
-  add_library(allegro_static STATIC IMPORTED)
+  add_library(allegro_static STATIC IMPORTED GLOBAL)
   set_target_properties(allegro_static PROPERTIES
     IMPORTED_LOCATION ${COMBSWEEP_ALLEGRO_PREFIX}/lib/liballeg.a
     INTERFACE_INCLUDE_DIRECTORIES ${COMBSWEEP_ALLEGRO_PREFIX}/include

@@ -78,13 +78,15 @@ async function launch(engine, {hosts = [], prefs = {}, block_site_data = false} 
         const key = name === 'Space' ? ' ' : name;  // the name Firefox's driver knows it by too
         return down ? page.keyboard.down(key) : page.keyboard.up(key);
       },
+      // A button held for 50 ms, as a hand holds it (and as WebDriver's press does).
       press_at: async (x, y, {kind = 'mouse', button = 0} = {}) => {
         if (kind === 'touch') {
           await page.touchscreen.tap(x, y);
         } else {
-          await page.mouse.click(x, y, {button: ['left', 'middle', 'right'][button]});
+          await page.mouse.click(x, y, {button: ['left', 'middle', 'right'][button], delay: 50});
         }
       },
+      move_to: (x, y) => page.mouse.move(x, y),
       wheel_at: async (x, y, delta_y) => {
         await page.mouse.move(x, y);
         await page.mouse.wheel({deltaY: delta_y});

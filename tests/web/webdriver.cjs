@@ -5,8 +5,9 @@
 
 const {poll} = require('./poll.cjs');
 
-// The WebDriver codes of the keys the tests press.
-const keys = {Escape: '\uE00C', Tab: '\uE004', Enter: '\uE007', Space: ' '};
+// The WebDriver codes of the named keys the tests press; a character is its own code.
+const keys = {Escape: '\uE00C', Tab: '\uE004', Enter: '\uE007', Space: ' ', Shift: '\uE008',
+              ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015'};
 
 class webdriver_error extends Error {}
 
@@ -50,9 +51,9 @@ class session {
     return outcome.value;
   }
 
-  // Holds the key `name` (see `keys`) down, or lets it go.
+  // Holds the key `name` (see `keys`, or a character) down, or lets it go.
   key(name, down) {
-    const value = keys[name];
+    const value = keys[name] || name;
     return this.command('POST', '/actions', {actions: [{type: 'key', id: 'keyboard',
                                                          actions: [{type: down ? 'keyDown' : 'keyUp', value}]}]});
   }
@@ -62,6 +63,12 @@ class session {
     return this.command('POST', '/actions', {actions: [{type: 'pointer', id: kind, parameters: {pointerType: kind},
       actions: [{type: 'pointerMove', x: Math.round(x), y: Math.round(y)}, {type: 'pointerDown', button},
                 {type: 'pause', duration: 50}, {type: 'pointerUp', button}]}]});
+  }
+
+  // Moves the mouse to (x, y) of the viewport.
+  move_to(x, y) {
+    return this.command('POST', '/actions', {actions: [{type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'},
+      actions: [{type: 'pointerMove', x: Math.round(x), y: Math.round(y)}]}]});
   }
 
   // Turns the wheel by `delta_y` over (x, y) of the viewport. Each turn is a wheel of its own:

@@ -153,6 +153,7 @@ async function launch({shared_memory = true, jsc = {}} = {}) {
       evaluate: on('evaluate'),
       key: on('key'),
       press_at: on('press_at'),
+      move_to: on('move_to'),
       wheel_at: on('wheel_at'),
       accept_alert: on('accept_alert'),
       reload: on('refresh'),

@@ -126,10 +126,19 @@ static int scancode_of(AL_CONST char *code, int *keeps_default)
 /* character_of:
  *  The character that a key press types: the one the page says it types,
  *  the control code of the few named keys that have one, and Ctrl with a
- *  letter as the letter's control code; 0 for keys that type nothing.
+ *  letter as the letter's control code; 0 for keys that type nothing, and
+ *  for any key with Alt held (the library then expects the scancode alone,
+ *  as its X11 and Windows drivers give it). A modifier key types nothing
+ *  and goes into no key buffer: -1, as there.
  */
 static int character_of(int character, int modifiers, int scancode)
 {
+   if (scancode >= KEY_MODIFIERS)
+      return -1;
+
+   if (modifiers & WEB_KEY_ALT)
+      return 0;
+
    if ((modifiers & WEB_KEY_CTRL) && (scancode >= KEY_A) && (scancode <= KEY_Z))
       return 1 + scancode - KEY_A;
 

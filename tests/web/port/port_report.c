@@ -1,0 +1,80 @@
+/*
+ *      What the browser port gives an Allegro 4 program beyond what combsweep
+ *      uses: a program of the web tests' own (tests/web/port_test.cjs), built
+ *      with the port as any program is, that reports on its standard output,
+ *      a line at a time, what the library tells it. The test drives it from
+ *      the page and reads the lines.
+ *
+ *        ready                     the window is open and the input installed
+ *        key NAME down|up          a key's state in key[] changed
+ *        typed U+XXXX NAME         readkey's character and scancode
+ *        mouse at X Y              mouse_x and mouse_y changed
+ *        mouse buttons B           mouse_b changed
+ *        mouse wheel Z             mouse_z changed
+ *        message closed            the message box (asked for with M) was closed
+ *
+ *      X ends it with exit(3), Escape by returning 0 from main.
+ */
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <allegro.h>
+
+/* What the message box says: the library shows it as it is, with characters beyond ASCII. */
+#define MESSAGE "A message from the port's test program: é, ß, ✓ and <b>no markup</b>."
+
+int main(void)
+{
+   char was_down[KEY_MAX] = {0};
+   int x = -1, y = -1, buttons = 0, wheel = 0;
+   int scancode, character, k;
+
+   allegro_init();
+   install_timer();
+   install_keyboard();
+   install_mouse();
+   set_color_depth(32);
+   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0) {
+      allegro_message("%s", allegro_error);
+      return 1;
+   }
+   set_uformat(U_UTF8);
+   printf("ready\n");
+
+   while (!key[KEY_ESC]) {
+      for (k = 1; k < KEY_MAX; k++) {
+         if ((key[k] != 0) != was_down[k]) {
+            was_down[k] = (key[k] != 0);
+            printf("key %s %s\n", scancode_to_name(k), was_down[k] ? "down" : "up");
+         }
+      }
+      while (keypressed()) {
+         character = ureadkey(&scancode);
+         printf("typed U+%04X %s\n", character, scancode_to_name(scancode));
+         if (scancode == KEY_M) {
+            allegro_message("%s", MESSAGE);
+            printf("message closed\n");
+         }
+         else if (scancode == KEY_X) {
+            exit(3);
+         }
+      }
+      if ((mouse_x != x) || (mouse_y != y)) {
+         x = mouse_x;
+         y = mouse_y;
+         printf("mouse at %d %d\n", x, y);
+      }
+      if (mouse_b != buttons) {
+         buttons = mouse_b;
+         printf("mouse buttons %d\n", buttons);
+      }
+      if (mouse_z != wheel) {
+         wheel = mouse_z;
+         printf("mouse wheel %d\n", wheel);
+      }
+      rest(1);
+   }
+
+   return 0;
+}
+END_OF_MAIN()

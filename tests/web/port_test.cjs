@@ -1,0 +1,147 @@
+// The browser port as any Allegro 4 program has it, beyond what combsweep
+// uses: the tests' own program (port/port_report.c), served with combsweep's
+// page in combsweep's place, reports what the library tells it, and here it
+// is checked in each engine. A key held down (key[] down, and the character
+// that readkey gives) and let go (key[] up); another key, an arrow, which
+// types no character; Shift with a letter, its capital. The mouse moved to a
+// pixel of the canvas (mouse_x and mouse_y that pixel, however the page
+// scales the canvas), pressed (mouse_b 1) and let go (0); the wheel turned.
+// The message box: the program's text as it gave it (characters beyond ASCII,
+// markup shown as text), the program waiting until OK. And both ends, each
+// said by the page: Escape, main returning 0; and exit(3), after which no
+// worker of the program is left.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const page_of = require('./page.cjs');
+const {run_test, web_dir} = require('./run.cjs');
+
+// The program, built beside the browser build (scripts/build-web), under combsweep's names.
+const program = path.join(`${web_dir}-cmake`, 'tests', 'web', 'port', 'site');
+
+// What the program's message box says (port_report.c).
+const message = 'A message from the port\'s test program: é, ß, ✓ and <b>no markup</b>.';
+
+// In the page's first script: the program's lines, which the page writes to the console.
+function keep_what_the_program_says() {
+  window.port_said = [];
+  const log = console.log.bind(console);
+  console.log = (...args) => {
+    window.port_said.push(args.join(' '));
+    log(...args);
+  };
+}
+
+// A reader of the program's lines in `tab`, each read once: next(pattern) waits for the first
+// line after those read so far that matches, and resolves to it.
+function lines_of(tab) {
+  let read = 0;
+  return {
+    async next(pattern, bound_ms = 20000) {
+      let found;
+      try {
+        found = await page_of.wait_for(tab, `the program saying ${pattern}`, bound_ms, (from, source) => {
+          const index = window.port_said.slice(from).findIndex((line) => new RegExp(source).test(line));
+          return index < 0 ? null : {index: from + index, line: window.port_said[from + index]};
+        }, read, pattern.source);
+      } catch (error) {
+        const since = await tab.evaluate((from) => window.port_said.slice(from), read).catch(() => []);
+        throw new Error(`${error.message}; it said meanwhile: ${JSON.stringify(since)}`);
+      }
+      read = found.index + 1;
+      return found.line;
+    },
+    // Every line since the last one read.
+    rest: () => tab.evaluate((from) => window.port_said.slice(from), read),
+    // Every line so far.
+    all: () => tab.evaluate(() => window.port_said.slice()),
+  };
+}
+
+// A point of the viewport on pixel (x, y) of the canvas, as the page scales it (by a whole
+// multiple, at least 1): the first one with whole coordinates, which every driver sends as it is.
+function viewport_point(tab, x, y) {
+  return tab.evaluate((px, py) => {
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    return {x: Math.ceil(box.left + px * box.width / canvas.width),
+            y: Math.ceil(box.top + py * box.height / canvas.height)};
+  }, x, y);
+}
+
+// Presses `name` and lets it go, each once the program has seen the one before.
+async function press(tab, said, name, key) {
+  await tab.key(name, true);
+  await said.next(new RegExp(`^key ${key} down$`));
+  await tab.key(name, false);
+  await said.next(new RegExp(`^key ${key} up$`));
+}
+
+run_test('the port gives a program the keys, the mouse, the message box and both ends', async (test) => {
+  assert.ok(fs.existsSync(path.join(program, 'combsweep.js')), `no port test program in ${program}`);
+  const {url, site} = await test.serve({before: keep_what_the_program_says});
+  for (const file of fs.readdirSync(program).filter((name) => name.startsWith('combsweep.'))) {
+    fs.copyFileSync(path.join(program, file), path.join(site, file));
+  }
+  const tab = await test.open(test.browser, url);
+  await page_of.wait_for_status(tab, /^Running combsweep/, 60000);
+  const said = lines_of(tab);
+  await said.next(/^ready$/);
+
+  // Keys: one held and let go, an arrow, Shift with a letter; and what each typed.
+  await press(tab, said, 'a', 'A');
+  await press(tab, said, 'ArrowLeft', 'LEFT');
+  await tab.key('Shift', true);
+  await said.next(/^key LSHIFT down$/);
+  await press(tab, said, 'A', 'A');
+  await tab.key('Shift', false);
+  await said.next(/^key LSHIFT up$/);
+  const typed = (await said.all()).filter((line) => line.startsWith('typed '));
+  assert.deepEqual(typed, ['typed U+0061 A', 'typed U+0000 LEFT', 'typed U+0041 A'],
+                   'what A, the arrow and Shift with A typed');
+  console.log('ok: a key down and up with its character, an arrow, Shift with a letter');
+
+  // The mouse: to a pixel of the canvas, pressed there and let go, the wheel turned away.
+  const point = await viewport_point(tab, 100, 50);
+  await tab.move_to(point.x, point.y);
+  await said.next(/^mouse at 100 50$/);
+  await tab.press_at(point.x, point.y);
+  await said.next(/^mouse buttons 1$/);
+  await said.next(/^mouse buttons 0$/);
+  await tab.wheel_at(point.x, point.y, -100);
+  await said.next(/^mouse wheel 1$/);
+  console.log('ok: the mouse at a pixel of the canvas, its button down and up, the wheel');
+
+  // The message box: the program's text, and the program waits for OK (not seeing M go up).
+  await tab.key('m', true);
+  await said.next(/^typed U\+006D M$/);
+  await tab.key('m', false);
+  await page_of.wait_for(tab, 'the message box', 20000,
+                         () => document.querySelector('dialog.allegro-message[open]') !== null);
+  const box = await tab.evaluate(() => {
+    const dialog = document.querySelector('dialog.allegro-message');
+    const ok = dialog.querySelector('button').getBoundingClientRect();
+    return {text: dialog.querySelector('p').textContent, markup: dialog.querySelector('p b') !== null,
+            x: ok.left + ok.width / 2, y: ok.top + ok.height / 2};
+  });
+  assert.deepEqual({text: box.text, markup: box.markup}, {text: message, markup: false}, 'the message box');
+  await page_of.pause(500);
+  assert.ok(!(await said.rest()).includes('message closed'), 'the program went on before OK');
+  await tab.press_at(box.x, box.y);
+  await said.next(/^message closed$/);
+  console.log(`ok: the message box said "${box.text}" and the program waited for OK`);
+
+  // The ends: Escape, and exit(3).
+  assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
+  await test.visit(tab, url);
+  await page_of.wait_for_status(tab, /^Running combsweep/, 60000);
+  const again = lines_of(tab);
+  await again.next(/^ready$/);
+  await tab.key('x', true);
+  assert.equal(await page_of.wait_for_status(tab, /combsweep ended with status/, 30000), 'combsweep ended with status 3');
+  await tab.key('x', false);
+  assert.ok(await page_of.workers_gone(tab, 10000), 'workers of the program still run after exit(3)');
+  console.log('ok: Escape ends it with 0, exit(3) with 3, and nothing of it is left running');
+});
