@@ -2,13 +2,15 @@
 // (checks.js), isolating the page with a service worker of its own where the
 // server sends no isolation headers (self_isolation.js), loads and starts it
 // (combsweep.js, on a worker of its own), sizes the canvas to the window and
-// says how the program is doing, and how it ended. The Escape button is
-// enabled while the program's keyboard listens, and never after a failure.
+// says how the program is doing, and how it ended. The Escape button, and the
+// hold-up control (hold_up.js), are enabled while the program's keyboard
+// listens, and never after a failure.
 'use strict';
 
 (function () {
   // A script of the page's own that did not load has been said (index.html).
-  if (typeof combsweep_checks === 'undefined' || typeof combsweep_isolation === 'undefined') {
+  if (typeof combsweep_checks === 'undefined' || typeof combsweep_isolation === 'undefined' ||
+      typeof combsweep_hold_up === 'undefined') {
     return;
   }
   const status = document.getElementById('status');
@@ -29,6 +31,7 @@
   function fail(text) {
     failed = true;
     escape_key.disabled = true;
+    combsweep_hold_up.running(false);
     say(text, true);
   }
 
@@ -95,6 +98,7 @@
       say('Running combsweep: press Escape, or the Escape button, to end it.');
     }
     escape_key.disabled = !listening || failed;
+    combsweep_hold_up.running(listening && !failed);
   });
 
   // Loads and starts the program, its threads from `threads_copy` if it is a copy of their script
@@ -112,6 +116,7 @@
       printErr: (text) => console.error(text),
       onExit: (code) => {
         escape_key.disabled = true;
+        combsweep_hold_up.running(false);
         say('combsweep ended with status ' + code, code !== 0);
       },
       onAbort: (what) => fail('combsweep stopped: ' + what),

@@ -11,11 +11,18 @@
  *      A pixel value v reads as the colour 0xRRGGBB, as on a 24 or 32-bit
  *      X11 window.
  *
+ *      The page may hold the program up, as a busy machine would: the
+ *      thread that next draws on the screen stops there for as long as the
+ *      page asked, while the library's timer thread goes on ticking (see
+ *      aintweb.h).
+ *
  *      By the combsweep authors. See the LICENSE file of combsweep.
  */
 
 
 #include <string.h>
+#include <time.h>
+#include <emscripten.h>
 #include <emscripten/threading.h>
 
 #include "allegro.h"
@@ -74,6 +81,31 @@ static int canvas_shown = FALSE;   /* the page copies the screen onto its canvas
 /* The line that the calling thread draws on, to be marked when it is done. */
 static _Thread_local int selected_line = -1;
 
+/* How long the page asks the program to be held up, in ms; 0 when it does not. */
+static volatile int hold_request = 0;
+
+
+
+/* hold_up:
+ *  Holds the calling thread up for as long as the page asked, there in the
+ *  middle of drawing `line', and tells the page how long it really waited.
+ */
+static void hold_up(int line)
+{
+   int ms = __atomic_exchange_n(&hold_request, 0, __ATOMIC_SEQ_CST);
+   struct timespec pause;
+   double from;
+
+   if (ms <= 0)
+      return;
+
+   pause.tv_sec = ms / 1000;
+   pause.tv_nsec = (ms % 1000) * 1000000L;
+   from = emscripten_get_now();
+   nanosleep(&pause, NULL);
+   _web_held_up(line, emscripten_get_now() - from);
+}
+
 
 
 /* mark_line:
@@ -88,7 +120,8 @@ static void mark_line(int line)
 
 /* web_write_line:
  *  Bank switch of the screen: the line drawn on before is done, so it is
- *  marked, and `line' is selected.
+ *  marked, and `line' is selected; a hold-up that the page asked for
+ *  happens here.
  */
 static uintptr_t web_write_line(BITMAP *bmp, int line)
 {
@@ -97,6 +130,9 @@ static uintptr_t web_write_line(BITMAP *bmp, int line)
    if ((selected_line >= 0) && (selected_line != new_line))
       mark_line(selected_line);
    selected_line = new_line;
+
+   if (__atomic_load_n(&hold_request, __ATOMIC_SEQ_CST))
+      hold_up(new_line);
 
    return (uintptr_t)bmp->line[line];
 }
@@ -157,7 +193,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    configured = get_config_string(uconvert_ascii("graphics", tmp1), uconvert_ascii("canvas", tmp2), NULL);
    selector = uconvert(configured ? configured : empty_string, U_CURRENT, buf, U_UTF8, sizeof(buf));
 
-   shown = _web_canvas_show(selector, screen_pixels, dirty_lines, &frames_shown, w, h);
+   shown = _web_canvas_show(selector, screen_pixels, dirty_lines, &frames_shown, &hold_request, w, h);
    if (shown != 0) {
       destroy_bitmap(bmp);
       web_gfx_exit(NULL);
@@ -204,6 +240,7 @@ static void web_gfx_exit(BITMAP *bmp)
    screen_pixels = NULL;
    dirty_lines = NULL;
    selected_line = -1;
+   __atomic_store_n(&hold_request, 0, __ATOMIC_SEQ_CST);
 }
 
 

@@ -22,6 +22,7 @@ mergeInto(LibraryManager.library, {
     pixels: 0,      // address of the screen's first pixel
     dirty: 0,       // address of a byte per line, set when the line has changed
     frames: 0,      // address of the count of display frames shown
+    hold: 0,        // address of the hold-up the page asks for, in ms
     width: 0,
     height: 0,
     request: 0,     // the pending animation frame, 0 when stopped
@@ -61,13 +62,22 @@ mergeInto(LibraryManager.library, {
       Atomics.notify(HEAP32, webScreen.frames >> 2);
     },
 
+    // The page asks for the program to be held up: the thread that next draws stops there.
+    hold_up: function(event) {
+      var ms = event.detail && event.detail.ms;
+      if (webScreen.hold && typeof ms === 'number' && ms >= 1 && ms <= 10000) {
+        Atomics.store(HEAP32, webScreen.hold >> 2, Math.round(ms));
+      }
+    },
+
     // Stops the copying: from here on the page reads nothing of the program's memory.
     stop: function() {
       if (webScreen.request) {
         cancelAnimationFrame(webScreen.request);
+        window.removeEventListener('allegro-hold-up', webScreen.hold_up);
       }
       webScreen.request = 0;
-      webScreen.pixels = webScreen.dirty = webScreen.frames = 0;
+      webScreen.pixels = webScreen.dirty = webScreen.frames = webScreen.hold = 0;
     },
 
     // The canvas that `selector` names, or the page's own: Module.canvas, else #canvas.
@@ -85,8 +95,8 @@ mergeInto(LibraryManager.library, {
 
   _web_canvas_show__deps: ['$webScreen'],
   _web_canvas_show__proxy: 'sync',
-  _web_canvas_show__sig: 'iiiiiii',
-  _web_canvas_show: function(selector, pixels, dirty, frames, width, height) {
+  _web_canvas_show__sig: 'iiiiiiii',
+  _web_canvas_show: function(selector, pixels, dirty, frames, hold, width, height) {
     var canvas = webScreen.find(UTF8ToString(selector));
     if (!canvas || typeof canvas.getContext !== 'function') {
       return -1;
@@ -110,13 +120,25 @@ mergeInto(LibraryManager.library, {
       webScreen.pixels = pixels;
       webScreen.dirty = dirty;
       webScreen.frames = frames;
+      webScreen.hold = hold;
       webScreen.width = width;
       webScreen.height = height;
       webScreen.request = requestAnimationFrame(webScreen.frame);
+      window.addEventListener('allegro-hold-up', webScreen.hold_up);
       return 0;
     } catch (e) {
       webScreen.stop();
       return -2;
+    }
+  },
+
+  _web_held_up__proxy: 'async',
+  _web_held_up__sig: 'vid',
+  _web_held_up: function(line, ms) {
+    try {
+      window.dispatchEvent(new CustomEvent('allegro-held-up', {detail: {line: line, ms: ms}}));
+    } catch (e) {
+      // A page that cannot be told asked for nothing.
     }
   },
 

@@ -30,10 +30,20 @@ AL_ARRAY(_DRIVER_INFO, _web_timer_driver_list);
  * `selector' names (the page's own canvas when it is empty): once every
  * display frame it copies the lines whose byte in `dirty' is set, clearing
  * it, then adds 1 to `*frames' and wakes whoever waits on it as a futex.
- * 0 on success, -1 if there is no such canvas, -2 if it cannot be drawn on.
+ * While it shows the screen, the page may ask for the program to be held up:
+ * an `allegro-hold-up' event on its window, `detail.ms' saying for how long
+ * (1 to 10000 ms), sets `*hold' to that, and the thread that next draws on
+ * the screen stops for as long. 0 on success, -1 if there is no such
+ * canvas, -2 if it cannot be drawn on.
  */
 extern int _web_canvas_show(AL_CONST char *selector, AL_CONST void *pixels, volatile unsigned char *dirty,
-                            volatile int *frames, int w, int h);
+                            volatile int *frames, volatile int *hold, int w, int h);
+
+/* The program was held up while it drew `line', for `ms' (as measured on
+ * its thread): the page is told with an `allegro-held-up' event on its
+ * window, `detail.line' and `detail.ms'. Returns at once.
+ */
+extern void _web_held_up(int line, double ms);
 
 /* Copies what is still to be shown, and stops; the canvas keeps the picture. */
 extern void _web_canvas_hide(void);
