@@ -86,8 +86,8 @@ run_test('held up from its page, the sweep catches up, and the page says where i
   // Escape during a long hold: the program ends once the ticks that came meanwhile are replayed.
   await visit(`${url}?hold-up-at=50&hold-up-for=1000`);
   await page_of.wait_for_status(tab, /^Running combsweep/, 60000);
-  await page_of.wait_for(tab, 'the hold-up asked for', 30000,
-                         () => /^Holding combsweep up/.test(document.getElementById('hold-up-said').textContent));
+  await page_of.wait_for(tab, 'the program held up', 30000,
+                         () => /^combsweep is held up/.test(document.getElementById('hold-up-said').textContent));
   await tab.key('Escape', true);
   const ended = await page_of.wait_for_status(tab, /combsweep ended with status/, 30000);
   await tab.key('Escape', false);

@@ -7,9 +7,12 @@
 // pixel of the canvas (mouse_x and mouse_y that pixel, however the page
 // scales the canvas), pressed (mouse_b 1) and let go (0); the wheel turned.
 // The message box: the program's text as it gave it (characters beyond ASCII,
-// markup shown as text), the program waiting until OK. And both ends, each
-// said by the page: Escape, main returning 0; and exit(3), after which no
-// worker of the program is left.
+// markup shown as text), the program waiting until OK. Both ends, each said by
+// the page: Escape, main returning 0; and exit(3), after which no worker of
+// the program is left. And allegro.cfg, which the program reads (it asks for
+// the file system that combsweep does without) and the page puts in: a
+// canvas that it names is drawn on, and one that the page lacks is said in
+// the message box, the window refused.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -24,14 +27,23 @@ const program = path.join(`${web_dir}-cmake`, 'tests', 'web', 'port', 'site');
 // What the program's message box says (port_report.c).
 const message = 'A message from the port\'s test program: é, ß, ✓ and <b>no markup</b>.';
 
-// In the page's first script: the program's lines, which the page writes to the console.
-function keep_what_the_program_says() {
+// In the page's first script: the program's lines, which the page writes to the console; and,
+// where the address says ?canvas=SELECTOR, an allegro.cfg that names that canvas, put into the
+// program's files before it starts, with a second canvas on the page (#other).
+function prepare_the_page() {
   window.port_said = [];
   const log = console.log.bind(console);
   console.log = (...args) => {
     window.port_said.push(args.join(' '));
     log(...args);
   };
+  const canvas = new URLSearchParams(location.search).get('canvas');
+  if (canvas) {
+    const other = document.createElement('canvas');
+    other.id = 'other';
+    document.body.appendChild(other);
+    window.Module = {preRun: [() => window.Module.FS.writeFile('/allegro.cfg', `[graphics]\ncanvas = ${canvas}\n`)]};
+  }
 }
 
 // A reader of the program's lines in `tab`, each read once: next(pattern) waits for the first
@@ -81,7 +93,7 @@ async function press(tab, said, name, key) {
 
 run_test('the port gives a program the keys, the mouse, the message box and both ends', async (test) => {
   assert.ok(fs.existsSync(path.join(program, 'combsweep.js')), `no port test program in ${program}`);
-  const {url, site} = await test.serve({before: keep_what_the_program_says});
+  const {url, site} = await test.serve({before: prepare_the_page});
   for (const file of fs.readdirSync(program).filter((name) => name.startsWith('combsweep.'))) {
     fs.copyFileSync(path.join(program, file), path.join(site, file));
   }
@@ -144,4 +156,27 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   await tab.key('x', false);
   assert.ok(await page_of.workers_gone(tab, 10000), 'workers of the program still run after exit(3)');
   console.log('ok: Escape ends it with 0, exit(3) with 3, and nothing of it is left running');
+
+  // allegro.cfg names the canvas to draw on: the page's second one, then one it lacks.
+  await test.visit(tab, `${url}?canvas=%23other`);
+  await lines_of(tab).next(/^ready$/, 60000);
+  const corners = await tab.evaluate(() => ['other', 'canvas'].map((id) => {
+    const canvas = document.getElementById(id);
+    return Array.from(canvas.getContext('2d').getImageData(0, 0, 1, 1).data.slice(0, 3)).join(',');
+  }));
+  assert.deepEqual(corners, ['255,255,255', '0,0,0'], 'the top left corner of #other, then of #canvas');
+  assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
+  await test.visit(tab, `${url}?canvas=%23no-such-canvas`);
+  await page_of.wait_for(tab, 'the message box', 30000,
+                         () => document.querySelector('dialog.allegro-message[open]') !== null);
+  const refused = await tab.evaluate(() => {
+    const dialog = document.querySelector('dialog.allegro-message');
+    const ok = dialog.querySelector('button').getBoundingClientRect();
+    return {text: dialog.querySelector('p').textContent, x: ok.left + ok.width / 2, y: ok.top + ok.height / 2};
+  });
+  assert.equal(refused.text, 'No canvas #no-such-canvas on the page', 'the message box');
+  await tab.press_at(refused.x, refused.y);
+  assert.equal(await page_of.wait_for_status(tab, /combsweep ended with status/, 30000),
+               'combsweep ended with status 1');
+  console.log('ok: allegro.cfg names the canvas it draws on; one the page lacks is said, and the window refused');
 });

@@ -1,7 +1,7 @@
 // A window that cannot be opened, in the browser, for each way the page can
-// refuse it: the library's own allegro.cfg naming a canvas that the page does
-// not have (put into the program's file system before it starts), and the
-// page's side failing, its canvas throwing when asked for a context. The
+// refuse it: the page's side failing, its canvas throwing when asked for a
+// context, or giving none. (A canvas that allegro.cfg names and the page
+// lacks is port_test.cjs's: combsweep reads no files in the browser.) The
 // library's error text shows, as it is, in a modal message box with an OK
 // button (the program waits for OK: half a second on, it still has not ended
 // and its workers still run), or, where the page cannot show its box either,
@@ -14,10 +14,8 @@ const page_of = require('./page.cjs');
 const {run_test} = require('./run.cjs');
 
 // Run in the page's first script, each on its own: the ways for the window to be refused.
-function configure_no_such_canvas() {
-  window.Module = {
-    preRun: [() => window.Module.FS.writeFile('/allegro.cfg', '[graphics]\ncanvas = #no-such-canvas\n')],
-  };
+function canvas_gives_no_context() {
+  HTMLCanvasElement.prototype.getContext = () => null;
 }
 function canvas_throws() {
   HTMLCanvasElement.prototype.getContext = () => {
@@ -34,8 +32,8 @@ function canvas_and_dialogs_throw() {
 }
 
 const cases = [
-  {what: 'allegro.cfg names a canvas the page lacks', before: configure_no_such_canvas, shown_in: 'box',
-   text: 'No canvas #no-such-canvas on the page'},
+  {what: 'the canvas gives no context to draw with', before: canvas_gives_no_context, shown_in: 'box',
+   text: 'The canvas cannot be drawn on'},
   {what: 'the canvas throws when asked to draw', before: canvas_throws, shown_in: 'box',
    text: 'The canvas cannot be drawn on'},
   {what: 'the canvas throws and the page cannot open its box', before: canvas_and_dialogs_throw, shown_in: 'alert',

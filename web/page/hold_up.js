@@ -117,6 +117,7 @@ const combsweep_hold_up = (() => {
     say(`Holding combsweep up for ${ms} ms…`);
     return new Promise((resolve) => {
       const timer = setTimeout(() => {
+        window.removeEventListener('allegro-holding-up', stopped);
         window.removeEventListener('allegro-held-up', went_on);
         window.dispatchEvent(new CustomEvent('allegro-hold-up', {detail: {ms: 0}}));  // asked for nothing now
         asked = false;
@@ -124,8 +125,14 @@ const combsweep_hold_up = (() => {
         say('combsweep drew nothing meanwhile, so it was not held up.');
         resolve();
       }, bound_ms);
+      const stopped = (event) => {
+        clearTimeout(timer);
+        window.removeEventListener('allegro-holding-up', stopped);
+        say(`combsweep is held up, at row ${event.detail.line}, for ${ms} ms…`);
+      };
       const went_on = (event) => {
         clearTimeout(timer);
+        window.removeEventListener('allegro-holding-up', stopped);
         window.removeEventListener('allegro-held-up', went_on);
         const held_ms = Math.round(event.detail.ms);
         const ticks = Math.round(held_ms * ticks_per_second / 1000);
@@ -143,6 +150,7 @@ const combsweep_hold_up = (() => {
             resolve();
           });
       };
+      window.addEventListener('allegro-holding-up', stopped);
       window.addEventListener('allegro-held-up', went_on);
       window.dispatchEvent(new CustomEvent('allegro-hold-up', {detail: {ms}}));
     });

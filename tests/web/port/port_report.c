@@ -5,7 +5,8 @@
  *      a line at a time, what the library tells it. The test drives it from
  *      the page and reads the lines.
  *
- *        ready                     the window is open and the input installed
+ *        ready                     the window is open (its top left corner
+ *                                  drawn white) and the input installed
  *        key NAME down|up          a key's state in key[] changed
  *        typed U+XXXX NAME         readkey's character and scancode
  *        mouse at X Y              mouse_x and mouse_y changed
@@ -13,7 +14,9 @@
  *        mouse wheel Z             mouse_z changed
  *        message closed            the message box (asked for with M) was closed
  *
- *      X ends it with exit(3), Escape by returning 0 from main.
+ *      X ends it with exit(3), Escape by returning 0 from main. A window
+ *      that cannot be opened is said in the library's message box, and ends
+ *      it with 1.
  */
 
 #include <stdio.h>
@@ -38,6 +41,7 @@ int main(void)
       allegro_message("%s", allegro_error);
       return 1;
    }
+   rectfill(screen, 0, 0, 9, 9, makecol(255, 255, 255));
    set_uformat(U_UTF8);
    printf("ready\n");
 

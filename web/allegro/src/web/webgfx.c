@@ -88,7 +88,8 @@ static volatile int hold_request = 0;
 
 /* hold_up:
  *  Holds the calling thread up for as long as the page asked, there in the
- *  middle of drawing `line', and tells the page how long it really waited.
+ *  middle of drawing `line', telling the page as it stops, and how long it
+ *  really waited as it goes on.
  */
 static void hold_up(int line)
 {
@@ -101,6 +102,7 @@ static void hold_up(int line)
 
    pause.tv_sec = ms / 1000;
    pause.tv_nsec = (ms % 1000) * 1000000L;
+   _web_held_up(line, -1);
    from = emscripten_get_now();
    nanosleep(&pause, NULL);
    _web_held_up(line, emscripten_get_now() - from);

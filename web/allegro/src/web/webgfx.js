@@ -65,7 +65,7 @@ mergeInto(LibraryManager.library, {
     // The page asks for the program to be held up: the thread that next draws stops there.
     hold_up: function(event) {
       var ms = event.detail && event.detail.ms;
-      if (webScreen.hold && typeof ms === 'number' && ms >= 1 && ms <= 10000) {
+      if (webScreen.hold && typeof ms === 'number' && ms >= 0 && ms <= 10000) {
         Atomics.store(HEAP32, webScreen.hold >> 2, Math.round(ms));
       }
     },
@@ -78,6 +78,26 @@ mergeInto(LibraryManager.library, {
       }
       webScreen.request = 0;
       webScreen.pixels = webScreen.dirty = webScreen.frames = webScreen.hold = 0;
+    },
+
+    // The screen pixel under the point (clientX, clientY) of the viewport: {x, y, inside}, the
+    // nearest pixel on the canvas's edge when the point is off it.
+    point: function(clientX, clientY) {
+      var canvas = webScreen.canvas;
+      var at = {x: 0, y: 0, inside: 0};
+      if (canvas) try {
+        var box = canvas.getBoundingClientRect();
+        if (box.width > 0 && box.height > 0) {
+          var x = Math.floor((clientX - box.left) * canvas.width / box.width);
+          var y = Math.floor((clientY - box.top) * canvas.height / box.height);
+          at.inside = x >= 0 && y >= 0 && x < canvas.width && y < canvas.height ? 1 : 0;
+          at.x = Math.min(Math.max(x, 0), canvas.width - 1);
+          at.y = Math.min(Math.max(y, 0), canvas.height - 1);
+        }
+      } catch (e) {
+        at = {x: 0, y: 0, inside: 0};
+      }
+      return at;
     },
 
     // The canvas that `selector` names, or the page's own: Module.canvas, else #canvas.
@@ -136,7 +156,8 @@ mergeInto(LibraryManager.library, {
   _web_held_up__sig: 'vid',
   _web_held_up: function(line, ms) {
     try {
-      window.dispatchEvent(new CustomEvent('allegro-held-up', {detail: {line: line, ms: ms}}));
+      window.dispatchEvent(ms < 0 ? new CustomEvent('allegro-holding-up', {detail: {line: line}})
+                                  : new CustomEvent('allegro-held-up', {detail: {line: line, ms: ms}}));
     } catch (e) {
       // A page that cannot be told asked for nothing.
     }
@@ -155,30 +176,5 @@ mergeInto(LibraryManager.library, {
       // The screen is let go of all the same.
     }
     webScreen.stop();
-  },
-
-  _web_canvas_point__deps: ['$webScreen'],
-  _web_canvas_point__proxy: 'sync',
-  _web_canvas_point__sig: 'iiiii',
-  _web_canvas_point: function(clientX, clientY, x, y) {
-    var canvas = webScreen.canvas;
-    var inside = 0;
-    var px = 0;
-    var py = 0;
-    if (canvas) try {
-      var box = canvas.getBoundingClientRect();
-      if (box.width > 0 && box.height > 0) {
-        px = Math.floor((clientX - box.left) * canvas.width / box.width);
-        py = Math.floor((clientY - box.top) * canvas.height / box.height);
-        inside = px >= 0 && py >= 0 && px < canvas.width && py < canvas.height ? 1 : 0;
-        px = Math.min(Math.max(px, 0), canvas.width - 1);
-        py = Math.min(Math.max(py, 0), canvas.height - 1);
-      }
-    } catch (e) {
-      inside = px = py = 0;
-    }
-    HEAP32[x >> 2] = px;
-    HEAP32[y >> 2] = py;
-    return inside;
   },
 });

@@ -12,8 +12,6 @@
  */
 
 
-#include <emscripten/html5.h>
-
 #include "allegro.h"
 #include "allegro/internal/aintern.h"
 #include "allegro/platform/aintunix.h"
@@ -63,14 +61,12 @@ static int clamp(int value, int low, int high)
 
 
 
-/* on_mouse:
- *  Moves and buttons, from anywhere on the page.
+/* on_pointer:
+ *  Moves and buttons, from anywhere on the page; TRUE if the page should not
+ *  act on a press as well.
  */
-static EM_BOOL on_mouse(int event_type, AL_CONST EmscriptenMouseEvent *event, void *unused)
+static int on_pointer(int x, int y, int inside, int buttons, int pressed)
 {
-   int x, y;
-   int inside = _web_canvas_point(event->clientX, event->clientY, &x, &y);
-
    __atomic_fetch_add(&mickey_x, x - last_x, __ATOMIC_SEQ_CST);
    __atomic_fetch_add(&mickey_y, y - last_y, __ATOMIC_SEQ_CST);
    last_x = x;
@@ -79,11 +75,11 @@ static EM_BOOL on_mouse(int event_type, AL_CONST EmscriptenMouseEvent *event, vo
    _mouse_x = clamp(x, range_x1, range_x2);
    _mouse_y = clamp(y, range_y1, range_y2);
    /* The DOM's buttons are 1 left, 2 right, 4 middle, as the library's are. */
-   _mouse_b = event->buttons & 7;
+   _mouse_b = buttons;
    _handle_mouse_input();
 
    /* A press on the canvas is the program's; the rest of the page keeps its clicks. */
-   return inside && (event_type != EMSCRIPTEN_EVENT_MOUSEMOVE);
+   return inside && pressed;
 }
 
 
@@ -99,30 +95,13 @@ static void on_wheel(int notches)
 
 
 
-/* set_handlers:
- *  Has `mouse_handler' get the pointer's moves and buttons on the page's
- *  thread, or no one, for NULL.
- */
-static void set_handlers(em_mouse_callback_func mouse_handler)
-{
-   AL_CONST char *window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-   pthread_t page = EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD;
-
-   emscripten_set_mousemove_callback_on_thread(window, NULL, FALSE, mouse_handler, page);
-   emscripten_set_mousedown_callback_on_thread(window, NULL, FALSE, mouse_handler, page);
-   emscripten_set_mouseup_callback_on_thread(window, NULL, FALSE, mouse_handler, page);
-}
-
-
-
 /* web_mouse_init:
  *  Listens for the pointer and the wheel; the mouse has three buttons.
  */
 static int web_mouse_init(void)
 {
-   if (_web_mouse_listen(on_wheel) != 0)
+   if (_web_mouse_listen(on_pointer, on_wheel) != 0)
       return -1;
-   set_handlers(on_mouse);
    return 3;
 }
 
@@ -133,8 +112,7 @@ static int web_mouse_init(void)
  */
 static void web_mouse_exit(void)
 {
-   set_handlers(NULL);
-   _web_mouse_listen(NULL);
+   _web_mouse_listen(NULL, NULL);
 }
 
 

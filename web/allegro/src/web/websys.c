@@ -2,10 +2,12 @@
  *      Allegro 4 in a web browser: the system driver.
  *
  *      The browser is run as a Unix platform without a console: the
- *      library's Unix code finds files, keeps the driver lists and runs the
- *      timer thread; this driver adds the page's graphics, keyboard, mouse
- *      and message box. It answers 32 for the desktop's colour depth, which
- *      is what a canvas holds.
+ *      library's Unix code finds files and runs the timer thread; this
+ *      driver adds the page's graphics, keyboard, mouse and message box. It
+ *      answers 32 for the desktop's colour depth, which is what a canvas
+ *      holds. It names no sound or MIDI drivers of its own, so that the
+ *      library's lists of them, and the drivers they bring, are linked only
+ *      into a program that installs sound.
  *
  *      By the combsweep authors. See the LICENSE file of combsweep.
  */
@@ -14,7 +16,6 @@
 #include <sched.h>
 #include <math.h>
 #include <stdio.h>
-#include <emscripten/html5.h>
 #include <emscripten/threading.h>
 
 #include "allegro.h"
@@ -24,6 +25,7 @@
 
 static int web_sys_init(void);
 static void web_sys_exit(void);
+static void web_sys_get_executable_name(char *output, int size);
 static void web_sys_set_window_title(AL_CONST char *name);
 static int web_sys_set_close_button_callback(void (*proc)(void));
 static void web_sys_message(AL_CONST char *msg);
@@ -33,8 +35,6 @@ static int web_sys_get_desktop_resolution(int *width, int *height);
 static void web_sys_get_gfx_safe_mode(int *driver, struct GFX_MODE *mode);
 static void web_sys_yield_timeslice(void);
 static _DRIVER_INFO *web_sys_gfx_drivers(void);
-static _DRIVER_INFO *web_sys_digi_drivers(void);
-static _DRIVER_INFO *web_sys_midi_drivers(void);
 static _DRIVER_INFO *web_sys_keyboard_drivers(void);
 static _DRIVER_INFO *web_sys_mouse_drivers(void);
 static _DRIVER_INFO *web_sys_timer_drivers(void);
@@ -48,7 +48,7 @@ SYSTEM_DRIVER system_web =
    "Web browser",
    web_sys_init,
    web_sys_exit,
-   _unix_get_executable_name,
+   web_sys_get_executable_name,
    _unix_find_resource,
    web_sys_set_window_title,
    web_sys_set_close_button_callback,
@@ -75,8 +75,8 @@ SYSTEM_DRIVER system_web =
    _unix_lock_mutex,
    _unix_unlock_mutex,
    web_sys_gfx_drivers,
-   web_sys_digi_drivers,
-   web_sys_midi_drivers,
+   NULL, /* digi_drivers: the library's own list, _digi_driver_list */
+   NULL, /* midi_drivers: the library's own list, _midi_driver_list */
    web_sys_keyboard_drivers,
    web_sys_mouse_drivers,
    NULL, /* joystick_drivers */
@@ -85,16 +85,27 @@ SYSTEM_DRIVER system_web =
 
 
 
+/* The graphics drivers: the program's own list (BEGIN_GFX_DRIVER_LIST), or
+ * the library's Unix one, with the canvas after them.
+ */
+static _DRIVER_INFO *gfx_drivers = NULL;
+
+
+
 /* web_sys_init:
- *  Fills the driver lists; the page is there already, nothing else to open.
+ *  Makes the list of graphics drivers; the page is there already, nothing
+ *  else to open. The sound and MIDI drivers are the library's own lists,
+ *  which only a program that installs sound links (see below).
  */
 static int web_sys_init(void)
 {
    _unix_read_os_type();
 
-   _unix_driver_lists_init();
-   if (_unix_gfx_driver_list)
-      _driver_list_append_list(&_unix_gfx_driver_list, _web_gfx_driver_list);
+   gfx_drivers = _create_driver_list();
+   if (gfx_drivers) {
+      _driver_list_append_list(&gfx_drivers, _gfx_driver_list);
+      _driver_list_append_list(&gfx_drivers, _web_gfx_driver_list);
+   }
 
    return 0;
 }
@@ -102,11 +113,28 @@ static int web_sys_init(void)
 
 
 /* web_sys_exit:
- *  Frees the driver lists.
+ *  Frees the list of graphics drivers.
  */
 static void web_sys_exit(void)
 {
-   _unix_driver_lists_shutdown();
+   if (gfx_drivers) {
+      _destroy_driver_list(gfx_drivers);
+      gfx_drivers = NULL;
+   }
+}
+
+
+
+/* web_sys_get_executable_name:
+ *  The program's name as the page runs it (argv[0]). A page has no file of
+ *  its own to name, and the library's Unix way asks the process file system
+ *  (/proc/self/exe) and the ps command, which a page has not.
+ */
+static void web_sys_get_executable_name(char *output, int size)
+{
+   AL_CONST char *name = ((__crt0_argc > 0) && (__crt0_argv[0])) ? __crt0_argv[0] : "program";
+
+   do_uconvert(name, U_ASCII, output, U_CURRENT, size);
 }
 
 
@@ -182,7 +210,7 @@ static int web_sys_desktop_color_depth(void)
  */
 static int web_sys_get_desktop_resolution(int *width, int *height)
 {
-   emscripten_get_screen_size(width, height);
+   _web_screen_size(width, height);
    return 0;
 }
 
@@ -213,31 +241,12 @@ static void web_sys_yield_timeslice(void)
 
 
 /* web_sys_gfx_drivers:
- *  The library's Unix list with the canvas added (see web_sys_init).
+ *  The program's or the library's list with the canvas added (see
+ *  web_sys_init).
  */
 static _DRIVER_INFO *web_sys_gfx_drivers(void)
 {
-   return _unix_gfx_driver_list;
-}
-
-
-
-/* web_sys_digi_drivers:
- *  The library's Unix list: the browser port plays no sound of its own.
- */
-static _DRIVER_INFO *web_sys_digi_drivers(void)
-{
-   return _unix_digi_driver_list;
-}
-
-
-
-/* web_sys_midi_drivers:
- *  The library's Unix list, as for sound.
- */
-static _DRIVER_INFO *web_sys_midi_drivers(void)
-{
-   return _unix_midi_driver_list;
+   return gfx_drivers;
 }
 
 

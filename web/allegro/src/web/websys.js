@@ -57,6 +57,13 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  _web_screen_size__proxy: 'sync',
+  _web_screen_size__sig: 'vii',
+  _web_screen_size: function(width, height) {
+    HEAP32[width >> 2] = screen.width;
+    HEAP32[height >> 2] = screen.height;
+  },
+
   _web_set_title__proxy: 'sync',
   _web_set_title__sig: 'vi',
   _web_set_title: function(title) {

@@ -32,27 +32,24 @@ AL_ARRAY(_DRIVER_INFO, _web_timer_driver_list);
  * it, then adds 1 to `*frames' and wakes whoever waits on it as a futex.
  * While it shows the screen, the page may ask for the program to be held up:
  * an `allegro-hold-up' event on its window, `detail.ms' saying for how long
- * (1 to 10000 ms), sets `*hold' to that, and the thread that next draws on
- * the screen stops for as long. 0 on success, -1 if there is no such
+ * (1 to 10000 ms; 0 takes back one not yet made), sets `*hold' to that, and
+ * the thread that next draws on the screen stops for as long (see
+ * _web_held_up). 0 on success, -1 if there is no such
  * canvas, -2 if it cannot be drawn on.
  */
 extern int _web_canvas_show(AL_CONST char *selector, AL_CONST void *pixels, volatile unsigned char *dirty,
                             volatile int *frames, volatile int *hold, int w, int h);
 
-/* The program was held up while it drew `line', for `ms' (as measured on
- * its thread): the page is told with an `allegro-held-up' event on its
- * window, `detail.line' and `detail.ms'. Returns at once.
+/* The program is held up while it draws `line': `ms' -1 as it stops, and
+ * as it goes on how long it waited (as measured on its thread). The page is
+ * told with an `allegro-holding-up' event on its window as it stops
+ * (`detail.line'), and an `allegro-held-up' one as it goes on (`detail.line'
+ * and `detail.ms'). Returns at once.
  */
 extern void _web_held_up(int line, double ms);
 
 /* Copies what is still to be shown, and stops; the canvas keeps the picture. */
 extern void _web_canvas_hide(void);
-
-/* The screen pixel under the point (`client_x', `client_y') of the page's
- * viewport, in `*x' and `*y'; 1 if it lies on the canvas, 0 if not (the
- * pixel is then the nearest one on its edge).
- */
-extern int _web_canvas_point(int client_x, int client_y, int *x, int *y);
 
 /* Opens a modal message box with `text' and an OK button on the page, and
  * returns at once; `*done' becomes 1, and is notified as a futex, when the
@@ -82,15 +79,25 @@ extern int _web_message_open(AL_CONST char *text, volatile int *done);
 extern int _web_keyboard_listen(int (*on_key)(int down, AL_CONST char *code, int character, int modifiers),
                                 void (*on_blur)(void));
 
-/* Listens for the wheel over the canvas: `on_wheel' gets -1 for a notch
- * towards the user, 1 for one away, on the page's thread, and the page does
- * not scroll for it. The context menu does not open over the canvas while
- * it listens. NULL stops listening. 0 on success, -1 if it could not listen.
+/* Listens for the mouse, on the page's thread. `on_pointer' gets each move
+ * and press of the pointer anywhere on the page (`pressed' 1 for a button
+ * going down or up, 0 for a move): the screen pixel under it (the nearest
+ * on the canvas's edge when it is off the canvas), whether it is on the
+ * canvas, and the DOM's buttons held (1 left, 2 right, 4 middle); it answers
+ * TRUE if the page should not act on a press as well. `on_wheel' gets -1
+ * for a notch of the wheel towards the user over the canvas, 1 for one
+ * away, and the page does not scroll for it. The context menu does not open
+ * over the canvas while it listens. NULL for both stops listening. 0 on
+ * success, -1 if it could not listen.
  */
-extern int _web_mouse_listen(void (*on_wheel)(int notches));
+extern int _web_mouse_listen(int (*on_pointer)(int x, int y, int inside, int buttons, int pressed),
+                             void (*on_wheel)(int notches));
 
 /* Sets the page's title. */
 extern void _web_set_title(AL_CONST char *title);
+
+/* The size of the screen that the browser runs on, in CSS pixels. */
+extern void _web_screen_size(int *width, int *height);
 
 
 #ifdef __cplusplus
