@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
             const bench::x11_subject who{label, std::move(command), std::move(environment), title, sweeps};
             return subject{label, [who, name] { return bench::measure_x11(who, name); }, sweeps};
         };
+        std::vector<bench::beside_floor> web_pairs;  // each engine's combsweep beside its floor
         std::vector<subject> subjects{on_x11("combsweep", {operands[0]}, {}, "combsweep", true),
                                       on_x11("bare X11 window (floor)", {operands[1]}, {}, "bare-window", false)};
 
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
             for (const auto& engine : engines) {
                 const bench::web_subject sweep{web[2], engine.id, web[0], true};
                 const bench::web_subject floor{web[2], engine.id, web[1], false};
+                web_pairs.push_back({engine.name, subjects.size(), subjects.size() + 1});
                 subjects.push_back({std::string("combsweep in ") + engine.name,
                                     [sweep] { return bench::measure_web(sweep); }, true, true});
                 subjects.push_back({std::string("bare page in ") + engine.name + " (floor)",
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
             bench::write_plot_data(plots, sweeping, held_up);
         }
         bench::print_table(runs, labels, columns);
+        bench::print_floor_ratios(web_pairs, columns);
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "\ncombsweep-bench: %s\n", failure.what());

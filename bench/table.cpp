@@ -46,6 +46,10 @@ void print_table(long runs, const std::vector<std::string>& labels, const std::v
     };
     const row rows[] = {
         {"mapped", "start → window mapped", "ms", 1e3, 1},
+        {"start_fetched", "the browser: navigation → module fetched", "ms", 1e3, 1},
+        {"start_compiled", "navigation → module compiled and instantiated", "ms", 1e3, 1},
+        {"start_threads", "navigation → threads' workers loaded", "ms", 1e3, 1},
+        {"start_shown", "navigation → screen first shown (the library started)", "ms", 1e3, 1},
         {"row 1", "start (the browser: navigation) → row 1 visible", "ms", 1e3, 1},
         {"row 479", "start → row 479 visible", "ms", 1e3, 1},
         {"row 1 to 479", "row 1 → row 479 (due " + std::to_string(due).substr(0, 6) + " s)", "ms", 1e3, 1},
@@ -81,6 +85,38 @@ void print_table(long runs, const std::vector<std::string>& labels, const std::v
             const std::vector<double> none;
             std::printf(" %s |",
                         cell(found != column.end() ? found->second : none, r.unit, r.scale, r.decimals).c_str());
+        }
+        std::printf("\n");
+    }
+}
+
+void print_floor_ratios(const std::vector<beside_floor>& pairs, const std::vector<figure_values>& columns) {
+    if (pairs.empty()) {
+        return;
+    }
+    std::printf("\n| beside the floor (the median ÷ the floor's) |");
+    for (const auto& pair : pairs) {
+        std::printf(" %s |", pair.name.c_str());
+    }
+    std::printf("\n| --- |");
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        std::printf(" --- |");
+    }
+    std::printf("\n");
+    const struct {
+        const char* key;
+        const char* label;
+    } rows[] = {{"download", "download"}, {"row 1", "navigation → row 1 visible"}};
+    for (const auto& r : rows) {
+        std::printf("| %s |", r.label);
+        for (const auto& pair : pairs) {
+            const auto program = columns[pair.program].find(r.key);
+            const auto floor = columns[pair.floor].find(r.key);
+            if (program == columns[pair.program].end() || floor == columns[pair.floor].end()) {
+                std::printf(" — |");
+                continue;
+            }
+            std::printf(" %.2f× |", summarise(program->second).median / summarise(floor->second).median);
         }
         std::printf("\n");
     }

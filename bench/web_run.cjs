@@ -7,10 +7,11 @@
 // inside the page by this harness, never by the program: a reader, the page's
 // first script, looks at the canvas once every display frame, right after the
 // program's frame has been drawn, and notes when each row first shows (ms
-// since navigation). The browser's CPU time (all its processes) is read from
-// the machine's process table over the 2 s after row 1 showed. Then Escape,
-// and how long until the page says the program ended. Prints one figure a line
-// ("name value"), the rows' times on the line "rows".
+// since navigation), and when each step of the start-up was done. The
+// browser's CPU time (all its processes) is read from the machine's process
+// table over the 2 s after row 1 showed. Then Escape, and how long until the
+// page says the program ended. Prints one figure a line ("name value"), the
+// rows' times on the line "rows".
 'use strict';
 
 const {engines} = require('../tests/web/engines.cjs');
@@ -22,19 +23,48 @@ const {cpu_now, cpu_since} = require('../tests/web/threads.cjs');
 
 const cpu_window_ms = 2000;
 
-// Runs in the page before its scripts: the reader, the times of Escape and of the end, and the
+// Runs in the page before its scripts: the reader, the times of Escape and of the end, the
 // WebAssembly memories the page makes (the program's heap: every Emscripten makes its shared
-// memory on the page's thread, but only some put it on Module).
+// memory on the page's thread, but only some put it on Module), and the steps of the start-up,
+// which every Emscripten takes alike: the module compiled and instantiated on the page's thread,
+// each of the threads' workers loaded (the program's main starts on one of them), and the
+// screen first shown on the canvas (the page's first copy onto it).
 function install_reader() {
   const seen = [];
   const memories = [];
-  window.combsweep_bench = {seen, escape: 0, ended: 0, memories};
+  const start = {compiled: 0, loaded: [], shown: 0};
+  window.combsweep_bench = {seen, escape: 0, ended: 0, memories, start};
   const Memory = WebAssembly.Memory;
   WebAssembly.Memory = class extends Memory {
     constructor(...args) {
       super(...args);
       memories.push(this);
     }
+  };
+  for (const method of ['instantiateStreaming', 'instantiate']) {
+    const original = WebAssembly[method];
+    WebAssembly[method] = function (...args) {
+      return original.apply(this, args).then((made) => {
+        start.compiled = start.compiled || performance.now();
+        return made;
+      });
+    };
+  }
+  const Worker = window.Worker;
+  window.Worker = class extends Worker {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('message', (event) => {
+        if (event.data && event.data.cmd === 'loaded') {
+          start.loaded.push(performance.now());
+        }
+      });
+    }
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    start.shown = start.shown || performance.now();
+    return put.apply(this, args);
   };
   const read = () => {
     const canvas = document.getElementById('canvas');
@@ -100,6 +130,15 @@ async function main(engine, from, kind) {
       // The page and everything it fetched (its scripts, the module, the workers' script), as sent.
       download: performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
         .reduce((sum, entry) => sum + (entry.encodedBodySize || 0), 0),
+      // The start-up, ms since navigation: the module fetched, compiled and instantiated, the
+      // last worker of the threads loaded before the screen showed, the screen shown.
+      start: (() => {
+        const start = window.combsweep_bench.start;
+        const module = performance.getEntriesByType('resource').find((entry) => /\.wasm$/.test(entry.name));
+        const loaded = start.loaded.filter((at) => at <= start.shown);
+        return {fetched: module ? module.responseEnd : 0, compiled: start.compiled,
+                threads: loaded.length ? loaded[loaded.length - 1] : 0, shown: start.shown};
+      })(),
     }));
     console.log(`rows ${figures.bench.seen.map((t) => t.toFixed(3)).join(' ')}`);
     console.log(`escape_to_status ${(figures.bench.ended - figures.bench.escape).toFixed(3)}`);
@@ -112,6 +151,11 @@ async function main(engine, from, kind) {
     }
     if (figures.download) {
       console.log(`download ${figures.download}`);
+    }
+    for (const [step, at] of Object.entries(figures.start)) {
+      if (at) {
+        console.log(`start_${step} ${at.toFixed(3)}`);
+      }
     }
   } finally {
     await browser.close();

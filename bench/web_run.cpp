@@ -45,6 +45,8 @@ run_result measure_web(const web_subject& what) {
             result.figures["download"] = value / 1024.0;
         } else if (name == "cpu") {
             result.figures["cpu"] = value;
+        } else if (name.rfind("start_", 0) == 0) {
+            result.figures[name] = value / 1e3;  // start_fetched, start_compiled, start_threads, start_shown
         }
     }
     const std::size_t rows = what.sweeps ? probe::height : 2;

@@ -73,8 +73,9 @@
     return URL.createObjectURL(await answer.blob());
   }
 
-  // Compiles the program's module as it arrives, from the download begun in start(): the one
-  // download in every engine (WebKit fetched a preloaded module a second time). A server that
+  // Compiles the program's module as it arrives, from the download begun before its script
+  // was asked for: the one download in every engine (WebKit fetched a preloaded module a
+  // second time). A server that
   // does not say application/wasm gets it compiled once it is all there.
   function instantiate(download, imports, done) {
     download
@@ -101,10 +102,9 @@
     combsweep_hold_up.running(listening && !failed);
   });
 
-  // Loads and starts the program, its threads from `threads_copy` if it is a copy of their script
-  // in memory: its module is fetched while its script is, rather than after it.
-  function start(threads_copy) {
-    const download = fetch('combsweep.wasm', {credentials: 'same-origin'});
+  // Loads and starts the program, its module from `download`, its threads from `threads_copy` if
+  // it is a copy of their script in memory.
+  function start(download, threads_copy) {
     window.Module = Object.assign(window.Module || {}, {
       canvas: canvas,
       // The threads' script in memory, if it is: found by its name, or as the main script's copy.
@@ -152,7 +152,9 @@
     if (missing) {
       fail(combsweep_checks.words(missing));
     } else {
-      copy_of_threads_script().then(start,
+      // The module comes while the threads' script does, rather than after it.
+      const download = fetch('combsweep.wasm', {credentials: 'same-origin'});
+      copy_of_threads_script().then((threads_copy) => start(download, threads_copy),
                                     (error) => fail(`combsweep could not be loaded from the server: ${error.message}`));
     }
   }

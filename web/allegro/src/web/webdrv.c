@@ -32,7 +32,7 @@ _DRIVER_INFO _web_mouse_driver_list[] =
 
 
 /* The library's Unix timer thread, which paces itself by the time that has
- * really gone by, serves the browser too.
+ * really gone by, serves the browser too (it waits in webtimer.c).
  */
 _DRIVER_INFO _web_timer_driver_list[] =
 {

@@ -21,6 +21,13 @@ AL_ARRAY(_DRIVER_INFO, _web_keyboard_driver_list);
 AL_ARRAY(_DRIVER_INFO, _web_mouse_driver_list);
 AL_ARRAY(_DRIVER_INFO, _web_timer_driver_list);
 
+/* The library's timer thread waits `us' microseconds, or less when the
+ * timers change meanwhile: one is installed, or the thread is to end, as
+ * _web_timer_changed() says (webtimer.c).
+ */
+extern void _web_timer_wait(long us);
+extern void _web_timer_changed(void);
+
 /* The page's side of the port, in webgfx.js, webkey.js, webmouse.js and
  * websys.js; each runs on the page's own thread, the caller waiting for it.
  * None of them throws: what fails there is answered as a failure.
