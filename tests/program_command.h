@@ -29,8 +29,9 @@ inline std::string cannot_run_program() {
     if (emulator.empty() || access(emulator.c_str(), X_OK) == 0) {
         return "";
     }
-    return emulator + " is not here, and the program is built for another architecture: install qemu-user-static "
-                      "(scripts/test does) to run it";
+    return emulator +
+           " is not here, and the program is built for another architecture: install qemu-user-static "
+           "(scripts/test does) to run it";
 }
 
 // The whole command line: the emulator, if any, then the program.
