@@ -12,7 +12,7 @@
 //
 // and every browser has open(url) -> tab, problems (those its driver saw) and close(); a
 // browser whose processes' own output is kept has output(), its last lines, which a failing
-// test prints.
+// test prints, and one that can tell has crashed(), whether its page process crashed.
 // A capability that an engine lacks is a sentence saying why, which names the case that
 // is skipped for it. `off` is how the engine's own settings turn a part of it off, as a user
 // or a policy may: the options to launch it with, or a sentence saying why it cannot be.

@@ -25,11 +25,24 @@ function control() {
 }
 
 // The skips that a text names ("the left comb skipped a phase between rows 113 and 114", or the
-// probe's "the left comb between rows 113 and 114"), as "113-114:L" words.
+// probe's "the left comb between rows 113 and 114"), as "113-114:L" words in the order of rows.
 function skips_named(text) {
   return [...text.matchAll(/(the left comb|the right comb|a comb)(?: skipped a phase)? between rows (\d+) and (\d+)/gi)]
-    .map(([, comb, after, before]) => `${after}-${before}:${{'the left comb': 'L', 'the right comb': 'R'}[comb.toLowerCase()] || '?'}`)
-    .sort();
+    .map(([, comb, after, before]) => ({after: Number(after),
+                                        word: `${after}-${before}:${{'the left comb': 'L', 'the right comb': 'R'}[comb.toLowerCase()] || '?'}`}))
+    .sort((one, other) => one.after - other.after)
+    .map((skip) => skip.word);
+}
+
+// The skips in the probe's report of a picture, which names the first six of them and counts
+// them all: the page's skips must be as many, the first six the same.
+function expect_skips_as_probe(said, report, what) {
+  const page = skips_named(said);
+  const probe = skips_named(report);
+  const counted = /(\d+) phases? (?:was|were) skipped/.exec(report);
+  assert.equal(page.length, counted ? Number(counted[1]) : 0, `${what}: the page says other skips than the probe finds: ${said}`);
+  assert.deepEqual(page.slice(0, probe.length), probe, `${what}: the page says other skips than the probe finds: ${said}`);
+  return page;
 }
 
 // Waits until the page has said what the catch-up did; its words.
@@ -67,9 +80,8 @@ run_test('held up from its page, the sweep catches up, and the page says where i
       await visit(`${url}?hold-up-at=150&hold-up-for=${ms}`);
       const said = await catch_up_said(tab);
       await page_of.wait_for_row(tab, 60000);
-      const judged = page_of.judge_picture((await page_of.read_canvas(tab)).raw);
-      const found = skips_named(judged.report);
-      assert.deepEqual(skips_named(said), found, `${ms} ms: the page says other skips than the probe finds: ${said}`);
+      const judged = page_of.expect_valid_picture((await page_of.read_canvas(tab)).raw, `${ms} ms`);
+      const found = expect_skips_as_probe(said, judged.report, `${ms} ms`);
       const held_at = Number(/while it drew row (\d+)/.exec(said)[1]);
       const counts = {L: found.filter((skip) => skip.endsWith(':L')).length,
                       R: found.filter((skip) => skip.endsWith(':R')).length};

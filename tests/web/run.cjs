@@ -4,7 +4,9 @@
 // CTest reports as skipped). Otherwise the test's body runs with a browser of
 // its own and servers of its own, then comes the check that no page had a
 // console error or an uncaught exception, and everything is ended whatever
-// happened, within a bound. A failure ends the process with 1, for CTest. With
+// happened, within a bound. A failure ends the process with 1, for CTest. A
+// crash of the engine's page process (WebKit's, on a busy machine) is no fault
+// of the page: the test then runs once more, in a new browser. With
 // COMBSWEEP_BUSY_LOOPS=N, N busy loops run beside the test (a busy machine).
 'use strict';
 
@@ -56,61 +58,58 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
     return;
   }
 
-  const endings = [];  // what to end, last first
-  const tabs = [];
-  const problems = [];  // of pages left
-  const context = {
-    engine,
-    can: table.can,
-    async serve({isolation = true, python = false, host, before, from = web_dir, without = []} = {}) {
-      const site = make_site(from, before, without);
-      endings.push(site.remove);
-      const server = host ? await start_host(site.dir, host) : await start_server(site.dir, {isolation, python});
-      endings.push(server.stop);
-      return {url: server.url, site: site.dir};
-    },
-    async launch(options) {
-      const browser = await table.launch(options);
-      endings.push(() => browser.close());
-      context.browsers.push(browser);
-      return browser;
-    },
-    async open(browser, url) {
-      const tab = await browser.open(url);
-      tabs.push(tab);
-      return tab;
-    },
-    async visit(tab, url) {
-      problems.push(...await page_of.page_problems(tab));
-      await tab.goto(url);
-    },
-    on_end(fn) {
-      endings.push(fn);
-    },
-    forgive(browser, pattern) {
-      const kept = browser.problems.filter((problem) => !pattern.test(problem));
-      browser.problems.splice(0, browser.problems.length, ...kept);
-    },
-    browsers: [],
-  };
+  // One attempt at the test, in a browser and with servers of its own; everything it started is
+  // ended as it ends. An error it ends with says whether the engine's page process had crashed.
+  async function attempt() {
+    const endings = [];  // what to end, last first
+    const tabs = [];
+    const problems = [];  // of pages left
+    const context = {
+      engine,
+      can: table.can,
+      async serve({isolation = true, python = false, host, before, from = web_dir, without = []} = {}) {
+        const site = make_site(from, before, without);
+        endings.push(site.remove);
+        const server = host ? await start_host(site.dir, host) : await start_server(site.dir, {isolation, python});
+        endings.push(server.stop);
+        return {url: server.url, site: site.dir};
+      },
+      async launch(options) {
+        const browser = await table.launch(options);
+        endings.push(() => browser.close());
+        context.browsers.push(browser);
+        return browser;
+      },
+      async open(browser, url) {
+        const tab = await browser.open(url);
+        tabs.push(tab);
+        return tab;
+      },
+      async visit(tab, url) {
+        problems.push(...await page_of.page_problems(tab));
+        await tab.goto(url);
+      },
+      on_end(fn) {
+        endings.push(fn);
+      },
+      forgive(browser, pattern) {
+        const kept = browser.problems.filter((problem) => !pattern.test(problem));
+        browser.problems.splice(0, browser.problems.length, ...kept);
+      },
+      browsers: [],
+    };
 
-  const watchdog = setTimeout(() => {
-    console.error(`FAILED: ${name}, in ${engine}: not done within ${bound_ms / 1000} s`);
-    end_all().finally(() => process.exit(1));
-  }, bound_ms);
-
-  async function end_all() {
-    while (endings.length) {
-      try {
-        await endings.pop()();
-      } catch (error) {
-        console.error(`while ending the test: ${error.message}`);
+    async function end_all() {
+      while (endings.length) {
+        try {
+          await endings.pop()();
+        } catch (error) {
+          console.error(`while ending the test: ${error.message}`);
+        }
       }
     }
-  }
+    ending = end_all;
 
-  (async () => {
-    assert.ok(web_dir, 'COMBSWEEP_WEB_DIR names no browser build');
     try {
       const loops = Number(process.env.COMBSWEEP_BUSY_LOOPS || 0);
       if (loops > 0) {
@@ -124,14 +123,46 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
         problems.push(...await page_of.page_problems(tab).catch(() => []));
       }
       assert.deepEqual([...new Set(problems)], [], 'the page had console errors or uncaught exceptions');
+    } catch (error) {
+      const crashed = context.browsers.filter((browser) => browser.crashed && browser.crashed());
+      for (const browser of context.browsers.filter((each) => each.output && each.output())) {
+        console.error(`what the browser's processes wrote last:\n${browser.output()}`);
+      }
+      error.engine_crashed = crashed.length > 0;
+      throw error;
     } finally {
       await end_all();
     }
+  }
+
+  // The watchdog ends whatever the attempt under way has started.
+  let ending = async () => {};
+  let watchdog = null;
+  const watch = () => {
+    clearTimeout(watchdog);
+    watchdog = setTimeout(() => {
+      console.error(`FAILED: ${name}, in ${engine}: not done within ${bound_ms / 1000} s`);
+      ending().finally(() => process.exit(1));
+    }, bound_ms);
+  };
+
+  // A crash of the engine's own page process is the browser's fault, not the page's: the test
+  // runs once more from the start, in a new browser, and fails if that crashes too.
+  (async () => {
+    assert.ok(web_dir, 'COMBSWEEP_WEB_DIR names no browser build');
+    watch();
+    try {
+      await attempt();
+    } catch (error) {
+      if (!error.engine_crashed) {
+        throw error;
+      }
+      console.log(`${engine}'s page process crashed (${error.message.split('\n')[0]}): the test runs again in a new browser`);
+      watch();
+      await attempt();
+    }
   })().then(() => console.log(`passed: ${name}, in ${engine}`), (error) => {
     console.error(`FAILED: ${name}, in ${engine}\n${error.stack || error}`);
-    for (const browser of context.browsers.filter((each) => each.output && each.output())) {
-      console.error(`what the browser's processes wrote last:\n${browser.output()}`);
-    }
     process.exitCode = 1;
   }).finally(() => clearTimeout(watchdog));
 }

@@ -92,6 +92,7 @@ async function launch({shared_memory = true, jsc = {}} = {}) {
   let driver;
   let browser;
   const said = [];  // the last lines of the driver, MiniBrowser and WebKit's processes
+  let crashed = false;  // whether MiniBrowser said that its web process crashed
   try {
     const port = await free_port();
     const environment = {...process.env, DISPLAY: display.name};
@@ -107,6 +108,9 @@ async function launch({shared_memory = true, jsc = {}} = {}) {
                    {env: environment, stdio: ['ignore', 'pipe', 'pipe'], detached: true});
     keep_tail(driver.stdout, said);
     keep_tail(driver.stderr, said);
+    driver.stderr.on('data', (data) => {
+      crashed ||= String(data).includes('WebProcess CRASHED');
+    });
     const base = `http://127.0.0.1:${port}`;
     if (!(await driver_ready(base, 30000))) {
       throw new Error(`WebKitWebDriver did not answer at ${base} within 30 s`);
@@ -178,7 +182,8 @@ async function launch({shared_memory = true, jsc = {}} = {}) {
   }
 
   const output = () => said.join('\n');
-  return {engine: 'webkit', open, problems: [], close, output, pid: driver.pid, dedicated_workers: null};
+  return {engine: 'webkit', open, problems: [], close, output, crashed: () => crashed, pid: driver.pid,
+          dedicated_workers: null};
 }
 
 module.exports = {launch};
