@@ -103,10 +103,9 @@ function install_reader() {
   });
 }
 
-async function main(engine, from, kind) {
-  if (!engines[engine] || !from || (kind !== 'sweep' && kind !== 'floor')) {
-    throw new Error('usage: node bench/web_run.cjs chromium|firefox|webkit SITE sweep|floor');
-  }
+// One run of the page in a browser of its own; throws if it could not be measured, saying in
+// `engine_crashed` whether the engine's page process had crashed.
+async function measure(engine, from, kind) {
   const site = make_site(from, install_reader);
   const server = await start_server(site.dir);
   const browser = await engines[engine].launch();
@@ -157,10 +156,30 @@ async function main(engine, from, kind) {
         console.log(`start_${step} ${at.toFixed(3)}`);
       }
     }
+  } catch (error) {
+    error.engine_crashed = Boolean(browser.crashed && browser.crashed());
+    throw error;
   } finally {
     await browser.close();
     await server.stop();
     site.remove();
+  }
+}
+
+// A run whose engine's page process crashed (WebKit's, now and then) measured nothing of the
+// page: it is made once more in a new browser, and said.
+async function main(engine, from, kind) {
+  if (!engines[engine] || !from || (kind !== 'sweep' && kind !== 'floor')) {
+    throw new Error('usage: node bench/web_run.cjs chromium|firefox|webkit SITE sweep|floor');
+  }
+  try {
+    await measure(engine, from, kind);
+  } catch (error) {
+    if (!error.engine_crashed) {
+      throw error;
+    }
+    console.error(`web_run.cjs: ${engine}'s page process crashed (${error.message}); running it again`);
+    await measure(engine, from, kind);
   }
 }
 
