@@ -1,7 +1,7 @@
 #include "judgement.h"
 
 #include <cstddef>
-#include <sstream>
+#include <string>
 
 #include "picture.h"
 
@@ -10,14 +10,14 @@ namespace {
 
 // Up to `most` of the columns, then how many more there are.
 std::string list_columns(const std::vector<int>& columns, std::size_t most = 6) {
-    std::ostringstream out;
+    std::string out;
     for (std::size_t i = 0; i < columns.size() && i < most; ++i) {
-        out << (i == 0 ? "" : ", ") << columns[i];
+        out += (i == 0 ? "" : ", ") + std::to_string(columns[i]);
     }
     if (columns.size() > most) {
-        out << ", ... (" << columns.size() << " in all)";
+        out += ", ... (" + std::to_string(columns.size()) + " in all)";
     }
-    return columns.empty() ? "none" : out.str();
+    return columns.empty() ? "none" : out;
 }
 
 // Which comb row y shows: 'L', 'R', '*' (both combs' dots would lie there alike), '-'
@@ -25,19 +25,20 @@ std::string list_columns(const std::vector<int>& columns, std::size_t most = 6) 
 char side_of_row(const std::vector<std::uint32_t>& pixels, int y, int pixel_bits, std::string& fault) {
     const std::uint32_t value = value_as_stored(y, pixel_bits);
     std::vector<int> lit;
-    std::ostringstream why;
+    std::string why;
     for (int x = 0; x < width; ++x) {
         const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
         if (pixel == 0) {
             continue;
         }
-        if (pixel != value && why.tellp() == 0) {
-            why << "row " << y << ": (" << x << ", " << y << ") holds " << pixel << ", not the row's value " << value;
+        if (pixel != value && why.empty()) {
+            why = "row " + std::to_string(y) + ": (" + std::to_string(x) + ", " + std::to_string(y) + ") holds " +
+                  std::to_string(pixel) + ", not the row's value " + std::to_string(value);
         }
         lit.push_back(x);
     }
-    if (why.tellp() != 0) {
-        fault = why.str();
+    if (!why.empty()) {
+        fault = why;
         return '?';
     }
     if (value == 0) {
@@ -95,12 +96,11 @@ judgement judge(const std::vector<std::uint32_t>& pixels, int pixel_bits) {
         }
     }
     if (!faults.empty()) {
-        std::ostringstream out;
-        out << "wrong: " << faults.size() << " of " << height << " rows are not as the sweep draws them";
+        result.report = "wrong: " + std::to_string(faults.size()) + " of " + std::to_string(height) +
+                        " rows are not as the sweep draws them";
         for (std::size_t i = 0; i < faults.size() && i < 8; ++i) {
-            out << "\n  " << faults[i];
+            result.report += "\n  " + faults[i];
         }
-        result.report = out.str();
         return result;
     }
 
@@ -128,14 +128,13 @@ judgement judge(const std::vector<std::uint32_t>& pixels, int pixel_bits) {
         return result;
     }
     result.kind = verdict::caught_up;
-    std::ostringstream out;
-    out << "caught up: every row is one comb of value 10*y, and " << result.skips.size()
-        << (result.skips.size() == 1 ? " phase was" : " phases were") << " skipped (";
+    std::string out = "caught up: every row is one comb of value 10*y, and " + std::to_string(result.skips.size()) +
+                      (result.skips.size() == 1 ? " phase was" : " phases were") + " skipped (";
     for (std::size_t i = 0; i < result.skips.size() && i < 6; ++i) {
-        out << (i == 0 ? "" : "; ") << describe(result.skips[i]);
+        out += (i == 0 ? "" : "; ") + describe(result.skips[i]);
     }
-    out << (result.skips.size() > 6 ? "; ...)" : ")") << " as a held-up sweep skips them";
-    result.report = out.str();
+    out += result.skips.size() > 6 ? "; ...)" : ")";
+    result.report = out + " as a held-up sweep skips them";
     return result;
 }
 
