@@ -217,6 +217,18 @@ cpu_hogs::~cpu_hogs() {
     }
 }
 
+void cpu_hogs::stop() const {
+    for (const pid_t pid : pids_) {
+        kill(pid, SIGSTOP);
+    }
+}
+
+void cpu_hogs::resume() const {
+    for (const pid_t pid : pids_) {
+        kill(pid, SIGCONT);
+    }
+}
+
 hold_up::~hold_up() {
     if (holding_) {
         kill(pid_, SIGCONT);

@@ -68,6 +68,9 @@ public:
     ~cpu_hogs();
     cpu_hogs(const cpu_hogs&) = delete;
     cpu_hogs& operator=(const cpu_hogs&) = delete;
+    // Stops them for a while, and lets them go on.
+    void stop() const;
+    void resume() const;
 
 private:
     std::vector<pid_t> pids_;

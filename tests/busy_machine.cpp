@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "busy_machine.h"
 #include "process.h"
 
 namespace {
+
+std::unique_ptr<probe::cpu_hogs> busy_loops;  // while the tests run, if any were asked for
 
 // The busy loops asked for: none unless COMBSWEEP_BUSY_LOOPS holds a positive number.
 int busy_loops_asked() {
@@ -29,16 +32,25 @@ public:
         const int count = busy_loops_asked();
         if (count > 0) {
             std::printf("%d busy loops run beside these tests\n", count);
-            hogs_ = std::make_unique<probe::cpu_hogs>(count);
+            busy_loops = std::make_unique<probe::cpu_hogs>(count);
         }
     }
-    void TearDown() override { hogs_.reset(); }
-
-private:
-    std::unique_ptr<probe::cpu_hogs> hogs_;
+    void TearDown() override { busy_loops.reset(); }
 };
 
 }  // namespace
+
+void stop_busy_loops() {
+    if (busy_loops) {
+        busy_loops->stop();
+    }
+}
+
+void resume_busy_loops() {
+    if (busy_loops) {
+        busy_loops->resume();
+    }
+}
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

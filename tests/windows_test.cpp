@@ -14,9 +14,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 
+#include "busy_machine.h"
 #include "process.h"
 #include "scratch_dir.h"
 #include "sweep.h"
@@ -55,6 +57,24 @@ protected:
         return request;
     }
 
+    // Runs `request` under Wine. Wine's start-up (its server, services and desktop) makes thousands
+    // of round trips to its server, and with every core busy at the same priority each waits for
+    // a time slice: on 2 cores it took over two minutes. So the machine's busy loops, if it runs
+    // any, stop until the program's window shows, and what runs under load is the sweep.
+    static probe::sweep_outcome run_under_wine(probe::sweep_request request) {
+        const auto drawing = request.while_drawing;
+        request.while_drawing = [drawing](Display* display, Window window, pid_t program) {
+            resume_busy_loops();
+            if (drawing) {
+                drawing(display, window, program);
+            }
+        };
+        stop_busy_loops();
+        auto outcome = probe::run_sweep(request);
+        resume_busy_loops();
+        return outcome;
+    }
+
     probe::xvfb server_{24};
     probe::wine_prefix prefix_{COMBSWEEP_WINE_PREFIX, COMBSWEEP_WINE};
 };
@@ -67,7 +87,7 @@ TEST_F(windows_build, draws_the_closed_form_picture_in_its_window_and_ends_with_
     };
     expect_exact_sweep([&] {
         window_class.clear();
-        return probe::run_sweep(request);
+        return run_under_wine(request);
     });
     EXPECT_EQ(window_class, "combsweep.exe");
 }
@@ -95,7 +115,7 @@ TEST_P(windows_escape, ends_it_with_status_0_in_every_run) {
         SCOPED_TRACE("run " + std::to_string(run));
         auto request = wine_run();
         request.set_focus = !c.window_manager;
-        expect_valid_sweep(probe::run_sweep(request));
+        expect_valid_sweep(run_under_wine(request));
         if (HasFailure()) {
             return;  // one run that hangs is enough; more would only take their bound each
         }
@@ -158,7 +178,7 @@ TEST_F(windows_build, each_update_of_the_window_copies_only_the_lines_drawn_sinc
     auto request = wine_run();
     request.environment = prefix_.environment("-all,trace+ddraw");
     request.output_file = trace_file;
-    const auto outcome = probe::run_sweep(request);
+    const auto outcome = run_under_wine(request);
     ASSERT_TRUE(outcome.window_found);
     EXPECT_TRUE(outcome.finished) << "the last row was not shown";
     expect_exit_status(outcome.status, 0);
@@ -174,8 +194,11 @@ TEST_F(windows_build, each_update_of_the_window_copies_only_the_lines_drawn_sinc
 }
 
 TEST_F(windows_build, under_cpu_contention_every_row_still_holds_one_comb_and_escape_ends_it) {
-    const probe::cpu_hogs hogs(2);
-    const probe::judgement judged = expect_valid_sweep(probe::run_sweep(wine_run()));
+    // Two busy processes from the moment the window shows (Wine's start is not what is tested).
+    std::optional<probe::cpu_hogs> hogs;
+    auto request = wine_run();
+    request.while_drawing = [&](Display*, Window, pid_t) { hogs.emplace(2); };
+    const probe::judgement judged = expect_valid_sweep(run_under_wine(request));
     std::printf("under contention: %s\n", judged.report.c_str());
 }
 
