@@ -61,13 +61,16 @@ const skips_of = (ms) => ({L: ms >= 110 ? 1 : 0, R: ms >= 210 ? 1 : 0});
 
 run_test('held up from its page, the sweep catches up, and the page says where its combs skipped', async (test) => {
   const {url} = await test.serve();
+  // Each visit in a browser of its own: WebKit's page process crashed in CI, twice in a row, after
+  // five and more visits of this test in one tab, which it does not need.
+  let browser = test.browser;
   let tab = null;
   const visit = async (address) => {
     if (tab) {
-      await test.visit(tab, address);
-    } else {
-      tab = await test.open(test.browser, address);
+      await test.retire(browser, tab);
+      browser = await test.launch();
     }
+    tab = await test.open(browser, address);
     return tab;
   };
 

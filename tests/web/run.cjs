@@ -39,6 +39,7 @@ function engine_name() {
 //   launch(options)         another browser of the engine, ended with the test
 //   open(browser, url)      a tab, whose page problems are checked at the end
 //   visit(tab, url)         the tab taken to another page, the problems of the one it leaves kept
+//   retire(browser, tab)    `browser` ended before the test ends, the problems of its tab kept
 //   on_end(fn)              fn run as the test ends, whatever happened (before what came earlier)
 //   forgive(browser, pattern)   the problems that `browser`'s driver saw so far and that match
 //                           `pattern` are no failure: what the browser says of a failure that
@@ -76,9 +77,17 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
       },
       async launch(options) {
         const browser = await table.launch(options);
-        endings.push(() => browser.close());
+        endings.push(() => (browser.retired ? undefined : browser.close()));
         context.browsers.push(browser);
         return browser;
+      },
+      // Ends `browser` before the test ends, keeping what its tab and its driver saw.
+      async retire(browser, tab) {
+        problems.push(...await page_of.page_problems(tab), ...browser.problems);
+        tabs.splice(tabs.indexOf(tab), 1);
+        context.browsers.splice(context.browsers.indexOf(browser), 1);
+        browser.retired = true;
+        await browser.close();
       },
       async open(browser, url) {
         const tab = await browser.open(url);
