@@ -14,7 +14,7 @@
 // rows' times on the line "rows".
 'use strict';
 
-const {engines} = require('../tests/web/engines.cjs');
+const {again_if_crashed, engines, mark_crashed} = require('../tests/web/engines.cjs');
 const {wait_for} = require('../tests/web/page.cjs');
 const {pause} = require('../tests/web/poll.cjs');
 const {start_server} = require('../tests/web/server.cjs');
@@ -157,8 +157,7 @@ async function measure(engine, from, kind) {
       }
     }
   } catch (error) {
-    error.engine_crashed = Boolean(browser.crashed && browser.crashed());
-    throw error;
+    throw mark_crashed(error, [browser]);
   } finally {
     await browser.close();
     await server.stop();
@@ -172,15 +171,7 @@ async function main(engine, from, kind) {
   if (!engines[engine] || !from || (kind !== 'sweep' && kind !== 'floor')) {
     throw new Error('usage: node bench/web_run.cjs chromium|firefox|webkit SITE sweep|floor');
   }
-  try {
-    await measure(engine, from, kind);
-  } catch (error) {
-    if (!error.engine_crashed) {
-      throw error;
-    }
-    console.error(`web_run.cjs: ${engine}'s page process crashed (${error.message}); running it again`);
-    await measure(engine, from, kind);
-  }
+  await again_if_crashed(engine, (words) => console.error(`web_run.cjs: ${words}`), () => measure(engine, from, kind));
 }
 
 main(...process.argv.slice(2)).catch((error) => {

@@ -72,4 +72,24 @@ const engines = {
   },
 };
 
-module.exports = {engines};
+// Runs `attempt()`, once more if it ended with an error that says its browser's page process had
+// crashed (mark_crashed), saying so with `say`: a crash is the engine's fault, not the page's.
+async function again_if_crashed(engine, say, attempt) {
+  try {
+    return await attempt();
+  } catch (error) {
+    if (!error.engine_crashed) {
+      throw error;
+    }
+    say(`${engine}'s page process crashed (${error.message.split('\n')[0]}): running it again in a new browser`);
+    return attempt();
+  }
+}
+
+// Marks `error` with whether one of `browsers` says its page process crashed; the error.
+function mark_crashed(error, browsers) {
+  error.engine_crashed = browsers.some((browser) => browser.crashed && browser.crashed());
+  return error;
+}
+
+module.exports = {engines, again_if_crashed, mark_crashed};

@@ -160,14 +160,17 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   // allegro.cfg names the canvas to draw on: the page's second one, then one it lacks.
   await test.visit(tab, `${url}?canvas=%23other`);
   await lines_of(tab).next(/^ready$/, 60000);
-  // The page copies what the program drew onto its canvas at the next display frame.
-  const corners = () => ['other', 'canvas'].map((id) => {
-    const canvas = document.getElementById(id);
-    return Array.from(canvas.getContext('2d').getImageData(0, 0, 1, 1).data.slice(0, 3)).join(',');
-  });
-  await page_of.wait_for(tab, 'a canvas drawn on', 20000, () => ['other', 'canvas'].some((id) =>
-    document.getElementById(id).getContext('2d').getImageData(0, 0, 1, 1).data.some((value, at) => at < 3 && value)));
-  assert.deepEqual(await tab.evaluate(corners), ['255,255,255', '0,0,0'], 'the top left corner of #other, then of #canvas');
+  // The top left corners of #other and #canvas, once the page has copied what the program drew
+  // onto one of them (at the next display frame).
+  const drawn_corners = () => {
+    const corners = ['other', 'canvas'].map((id) => {
+      const canvas = document.getElementById(id);
+      return Array.from(canvas.getContext('2d').getImageData(0, 0, 1, 1).data.slice(0, 3)).join(',');
+    });
+    return corners.some((corner) => corner !== '0,0,0') ? corners : null;
+  };
+  assert.deepEqual(await page_of.wait_for(tab, 'a canvas drawn on', 20000, drawn_corners), ['255,255,255', '0,0,0'],
+                   'the top left corner of #other, then of #canvas');
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
   await test.visit(tab, `${url}?canvas=%23no-such-canvas`);
   await page_of.wait_for(tab, 'the message box', 30000,

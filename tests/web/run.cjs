@@ -12,7 +12,7 @@
 
 const assert = require('node:assert/strict');
 const {busy_loops} = require('./busy.cjs');
-const {engines} = require('./engines.cjs');
+const {again_if_crashed, engines, mark_crashed} = require('./engines.cjs');
 const page_of = require('./page.cjs');
 const {start_host, start_server} = require('./server.cjs');
 const {make_site} = require('./site.cjs');
@@ -133,12 +133,10 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
       }
       assert.deepEqual([...new Set(problems)], [], 'the page had console errors or uncaught exceptions');
     } catch (error) {
-      const crashed = context.browsers.filter((browser) => browser.crashed && browser.crashed());
       for (const browser of context.browsers.filter((each) => each.output && each.output())) {
         console.error(`what the browser's processes wrote last:\n${browser.output()}`);
       }
-      error.engine_crashed = crashed.length > 0;
-      throw error;
+      throw mark_crashed(error, context.browsers);
     } finally {
       await end_all();
     }
@@ -159,17 +157,10 @@ function run_test(name, body, {needs = [], launch = {}, bound_ms = 240000} = {})
   // runs once more from the start, in a new browser, and fails if that crashes too.
   (async () => {
     assert.ok(web_dir, 'COMBSWEEP_WEB_DIR names no browser build');
-    watch();
-    try {
-      await attempt();
-    } catch (error) {
-      if (!error.engine_crashed) {
-        throw error;
-      }
-      console.log(`${engine}'s page process crashed (${error.message.split('\n')[0]}): the test runs again in a new browser`);
+    await again_if_crashed(engine, console.log, () => {
       watch();
-      await attempt();
-    }
+      return attempt();
+    });
   })().then(() => console.log(`passed: ${name}, in ${engine}`), (error) => {
     console.error(`FAILED: ${name}, in ${engine}\n${error.stack || error}`);
     process.exitCode = 1;

@@ -75,8 +75,8 @@
 
   // Compiles the program's module as it arrives, from the download begun before its script
   // was asked for: the one download in every engine (WebKit fetched a preloaded module a
-  // second time). A server that
-  // does not say application/wasm gets it compiled once it is all there.
+  // second time). A server that does not say application/wasm gets it compiled once it is all
+  // there.
   function instantiate(download, imports, done) {
     download
       .then((answer) => {
@@ -154,6 +154,7 @@
     } else {
       // The module comes while the threads' script does, rather than after it.
       const download = fetch('combsweep.wasm', {credentials: 'same-origin'});
+      download.catch(() => {});  // a failure is said where the module is compiled, or not asked for
       copy_of_threads_script().then((threads_copy) => start(download, threads_copy),
                                     (error) => fail(`combsweep could not be loaded from the server: ${error.message}`));
     }
