@@ -88,16 +88,23 @@ ensure_deb_src() {
   if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     return 0
   fi
-  local entry file files=()
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [[ -f $file ]] && files+=("$file")
-  done
-  entry=
-  ((${#files[@]})) && entry=$(deb_src_entry "${files[@]}")
+  local entry
+  entry=$(apt_source_entry)
   [[ -n $entry ]] || { say "cannot tell which archive apt uses"; return 1; }
   say "adding a deb-src entry for $(sed -n 's/^URIs: //p; s/^Suites: //p' <<<"$entry" | paste -sd' ')"
   printf '%s\n' "$entry" | as_root tee /etc/apt/sources.list.d/combsweep-deb-src.sources >/dev/null
   as_root apt-get update -qq
+}
+
+# Prints the deb-src entry (see deb_src_entry) for this machine's apt sources, or nothing when
+# they have no binary entry.
+apt_source_entry() {
+  local file files=()
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -f $file ]] && files+=("$file")
+  done
+  ((${#files[@]})) || return 0
+  deb_src_entry "${files[@]}"
 }
 
 # Prints a deb-src entry (deb822) for the first binary entry of the apt source

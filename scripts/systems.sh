@@ -12,7 +12,46 @@
 # the script is not root).
 
 systems=${COMBSWEEP_SYSTEMS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/combsweep}
-debian_mirror=http://deb.debian.org/debian
+# How long a run waits for another that holds what it needs (making a system, apt's downloads).
+lock_wait_seconds=${COMBSWEEP_LOCK_WAIT_SECONDS:-1800}
+
+# Takes the lock on the open file descriptor FD, for the file LOCK; while another run holds it,
+# says that it waits for that run, which is doing WHAT, and waits at most lock_wait_seconds.
+# Fails, saying so, if the other run still holds it then.
+take_lock() {
+  local fd=$1 lock=$2 what=$3
+  flock -n "$fd" && return 0
+  say "waiting (at most $((lock_wait_seconds / 60)) minutes) for another run, which is $what ($lock)"
+  flock -w "$lock_wait_seconds" "$fd" && return 0
+  say "gave up waiting for the other run, which is $what: if none runs, remove $lock"
+  return 1
+}
+
+# Prints the archive that this machine's apt takes its packages from (the URI of its first
+# binary entry: the user's own mirror, say), from which the systems are made too.
+apt_archive() {
+  apt_source_entry | sed -n 's/^URIs: //p'
+}
+
+# Prints the proxy that this machine's apt goes through for http, if it has one.
+apt_proxy() {
+  local proxy=
+  eval "$(apt-config shell proxy Acquire::http::Proxy 2>/dev/null)" || true
+  printf '%s' "$proxy"
+}
+
+# True if commands can run in the systems here: they run in a mount namespace of their own,
+# which needs this machine's / to be a mount point (it is not in a plain chroot). Says what is
+# needed where it is not.
+systems_can_run() {
+  command -v unshare >/dev/null && command -v flock >/dev/null ||
+    { say "a Debian system of its own needs unshare and flock (the package util-linux)"; return 1; }
+  mountpoint -q / && return 0
+  say "a Debian system of its own runs in a mount namespace of its own, which needs / to be a mount point," \
+    "and here it is not (a plain chroot, say): bind the chroot's directory onto itself before entering it" \
+    "(mount --bind DIR DIR), or run this on the machine itself or in a container"
+  return 1
+}
 
 # This machine's Debian release, by its code name (bookworm, trixie).
 this_suite() {
@@ -22,15 +61,19 @@ this_suite() {
 # Prints the tarball of SUITE as debootstrap's minbase makes it, making it first unless it is
 # in the cache. One run at a time makes it; the others wait for it.
 bare_system() {
-  local suite=$1 tarball=$systems/debian-$1-minbase.tar scratch
+  local suite=$1 tarball=$systems/debian-$1-minbase.tar scratch archive proxy
   mkdir -p "$systems"
   (
-    flock 9
+    take_lock 9 "$systems/.lock-$suite" "making a bare Debian $suite" || exit 1
     [[ -s $tarball ]] && exit 0
     ensure_packages debootstrap || exit 1
+    archive=$(apt_archive)
+    [[ -n $archive ]] || { say "cannot tell which archive this machine's apt uses, to make Debian $suite from"; exit 1; }
+    proxy=$(apt_proxy)
     scratch=$(as_root mktemp -d "$systems/debootstrap.XXXXXX")
-    say "making a bare Debian $suite with debootstrap (kept in $tarball)"
-    if ! as_root debootstrap --variant=minbase "$suite" "$scratch/root" "$debian_mirror" >"$scratch.log" 2>&1; then
+    say "making a bare Debian $suite with debootstrap from $archive${proxy:+ through $proxy} (kept in $tarball)"
+    if ! as_root env ${proxy:+http_proxy=$proxy} debootstrap --variant=minbase "$suite" "$scratch/root" "$archive" \
+      >"$scratch.log" 2>&1; then
       tail -n 20 "$scratch.log" >&2
       as_root rm -rf "$scratch" "$scratch.log"
       say "debootstrap could not make Debian $suite"
@@ -51,7 +94,7 @@ system_with() {
   tarball=$systems/debian-$suite-$name-$key.tar
   bare=$(bare_system "$suite") || return 1
   (
-    flock 9
+    take_lock 9 "$systems/.lock-$suite-$name" "making the Debian $suite system for $name" || exit 1
     [[ -s $tarball ]] && exit 0
     dir=$(as_root mktemp -d "$systems/$name.XXXXXX")
     say "making a Debian $suite system for $name (kept in $tarball)"
@@ -90,17 +133,36 @@ cross_build_system() {
       $(printf 'crossbuild-essential-%s ' "${foreign[@]}")"
 }
 
-# Unpacks a fresh system from TARBALL into DIR/root, with this machine's name servers and the
+# Unpacks a fresh system from TARBALL into DIR/root, with this machine's name servers, the
 # certificate authorities it trusts beyond the usual (a proxy's, say), which its network asks
-# of its hosts.
+# of its hosts, and its apt's proxy. Its apt-get waits for any other that uses the downloads
+# shared by every system of its release (apt takes one at a time), and holds them while it
+# runs, at most lock_wait_seconds, saying so.
 unpack_system() {
-  local tarball=$1 root=$2/root
+  local tarball=$1 root=$2/root proxy
   as_root rm -rf "$root" && as_root mkdir -p "$root" && as_root tar -C "$root" -xf "$tarball" || return 1
   as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
   if [[ -d /usr/local/share/ca-certificates ]]; then
     as_root mkdir -p "$root/usr/local/share/ca-certificates"
     as_root cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
   fi
+  proxy=$(apt_proxy)
+  if [[ -n $proxy ]]; then
+    printf 'Acquire::http::Proxy "%s";\n' "$proxy" | as_root tee "$root/etc/apt/apt.conf.d/01proxy" >/dev/null
+  fi
+  as_root mkdir -p "$root/usr/local/sbin"
+  as_root tee "$root/usr/local/sbin/apt-get" >/dev/null <<WRAPPER
+#!/bin/sh
+# apt-get with the downloads that every system of this release shares (scripts/systems.sh):
+# one at a time, the others waiting for it.
+exec 8>>/var/cache/apt/archives/.lock-shared
+if ! flock -n 8; then
+  echo "==> waiting (at most $((lock_wait_seconds / 60)) minutes) for another system's apt-get, which uses the shared downloads" >&2
+  flock -w $lock_wait_seconds 8 || { echo "==> gave up waiting for the other apt-get" >&2; exit 1; }
+fi
+exec /usr/bin/apt-get "\$@"
+WRAPPER
+  as_root chmod 755 "$root/usr/local/sbin/apt-get"
 }
 
 # Sets the array `in_system` to the command that runs COMMAND as root in the system in DIR, with
@@ -110,9 +172,8 @@ unpack_system() {
 #
 # The system's tree is a mount of its own, so that its / is a mount point, as a namespace made
 # inside it needs its / to be. apt's downloads are kept beside the system's tarball, shared by
-# every system of the release: the command waits for any other that uses them (apt takes one
-# at a time), and holds them until it ends (file descriptor 8 of whoever runs it, which its
-# processes inherit).
+# every system of the release (its apt-get takes them one at a time: see unpack_system). Fails,
+# saying what it needs, where no such namespace can be made (systems_can_run).
 in_system_command() {
   local root=$1/root suite binds=()
   shift
@@ -121,10 +182,9 @@ in_system_command() {
     shift
   done
   shift
+  systems_can_run || return 1
   suite=$(. "$root/etc/os-release" && echo "$VERSION_CODENAME")
   as_root mkdir -p "$systems/debian-$suite-archives"
-  exec 8>>"$systems/.lock-$suite-archives"
-  flock 8
   # Node takes this machine's extra authorities from the system's list, as here.
   local extra_ca=${NODE_EXTRA_CA_CERTS:+/etc/ssl/certs/ca-certificates.crt}
   in_system=(unshare --mount --pid --fork --kill-child --propagation private -- bash -c '

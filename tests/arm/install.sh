@@ -4,19 +4,14 @@
 # user installs it, apt-get bringing what it depends on for the package's
 # architecture. The tests run the program under qemu-user with that system as
 # its root for libraries (QEMU_LD_PREFIX), so that the package's Depends are
-# seen to be enough. With --remove, removes DIR instead.
+# seen to be enough.
 #
 #   install.sh DEB DIR
-#   install.sh --remove DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
 source "$here/../../scripts/systems.sh"
 
-if [[ ${1:-} == --remove ]]; then
-  rm -rf "${2:?usage: install.sh --remove DIR}"
-  exit 0
-fi
 deb=${1:?usage: install.sh DEB DIR}
 dir=${2:?usage: install.sh DEB DIR}
 if ((EUID != 0)); then

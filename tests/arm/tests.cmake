@@ -6,9 +6,12 @@
 # program runs here under qemu-user with that system's libraries, driven by
 # this machine's own tools: the package's files and architecture, the exact
 # picture at each desktop depth, Escape, and no display. The toolchain file
-# for the architecture builds the program too. Included from
-# tests/CMakeLists.txt when it is configured as root.
+# for the architecture builds the program too. And inside a plain chroot,
+# which cannot have the system of its own, scripts/package --arch says what it
+# needs. Included from tests/CMakeLists.txt when it is configured as root.
 set(arm_dir ${CMAKE_CURRENT_SOURCE_DIR}/arm)
+add_test(NAME plain_chroot COMMAND bash ${arm_dir}/plain_chroot_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(plain_chroot PROPERTIES LABELS arm SKIP_RETURN_CODE 77 TIMEOUT 300)
 set(emulator_arm64 qemu-aarch64-static)
 set(emulator_armhf qemu-arm-static)
 foreach(arch arm64 armhf)
