@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up for the package tests: builds the package with scripts/package (for
 # ARCH, if given) from a clean clone of SOURCE_DIR and unpacks it (dpkg-deb -x,
-# never installed) in OUT_DIR/root. With --clean, removes OUT_DIR instead.
+# never installed) in OUT_DIR/root, its control files in OUT_DIR/control. With --clean, removes OUT_DIR instead.
 #
 #   package_build.sh [--arch ARCH] SOURCE_DIR OUT_DIR
 #   package_build.sh --clean OUT_DIR
@@ -31,4 +31,5 @@ rm -rf "$out/clone"
 debs=("$out"/*.deb)
 [[ -f ${debs[0]} ]] || { echo "FAIL: scripts/package made no .deb" >&2; exit 1; }
 dpkg-deb -x "${debs[0]}" "$out/root"
-echo "unpacked $(basename "${debs[0]}") into $out/root"
+dpkg-deb -e "${debs[0]}" "$out/control"
+echo "unpacked $(basename "${debs[0]}") into $out/root, its control files into $out/control"

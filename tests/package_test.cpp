@@ -18,6 +18,7 @@
 
 #include "process.h"
 #include "program_command.h"
+#include "scratch_dir.h"
 #include "sweep.h"
 #include "sweep_checks.h"
 #include "xvfb.h"
@@ -123,6 +124,31 @@ TEST_F(package, holds_a_program_for_its_architecture) {
     EXPECT_EQ(got.elf_class, want.elf_class);
     EXPECT_EQ(got.machine, want.machine);
     EXPECT_EQ(got.flags & want.flags, want.flags) << "ELF flags " << std::hex << got.flags;
+}
+
+// The package's preinst, run as dpkg runs it on a processor that `uname -m` names: the armhf
+// package, which is ARMv7 and later, refuses an ARMv6 one (a Pi 1, Zero or Zero W) in words that
+// say what to do instead; every other processor, and every other architecture's package, goes on.
+TEST_F(package, refuses_only_an_armv6_processor_for_armhf_saying_so) {
+    const std::string preinst = dir() + "/control/preinst";
+    ASSERT_TRUE(std::filesystem::exists(preinst)) << "the package has no preinst";
+    const scratch_dir bin("preinst");
+    for (const char* machine : {"armv6l", "armv7l", "aarch64", "x86_64"}) {
+        SCOPED_TRACE(machine);
+        std::ofstream(bin / "uname") << "#!/bin/sh\necho " << machine << "\n";
+        std::filesystem::permissions(bin / "uname", std::filesystem::perms::owner_all);
+        const auto ran = run({"sh", preinst, "install"},
+                             {"PATH=" + bin.path().string() + ":/usr/bin:/bin", "DPKG_MAINTSCRIPT_ARCH=" + arch()});
+        const bool refuses = arch() == "armhf" && std::string(machine) == "armv6l";
+        EXPECT_EQ(ran.ok, !refuses) << ran.output;
+        if (refuses) {
+            EXPECT_NE(ran.output.find("ARMv7 and later (Raspberry Pi 2, 3, 4, Zero 2)"), std::string::npos)
+                << ran.output;
+            EXPECT_NE(ran.output.find("scripts/run"), std::string::npos) << ran.output;
+        } else {
+            EXPECT_EQ(ran.output, "");
+        }
+    }
 }
 
 TEST_F(package, desktop_entry_and_metainfo_validate_as_installed) {
