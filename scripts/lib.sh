@@ -215,11 +215,17 @@ logged() {
 # Fetches Allegro 4.4's Debian source package into the cache, once, and checks
 # its upstream tarball against the SHA-256 in the .dsc. Sets allegro_tarball
 # and allegro_sha256. apt still fails when a part of the package that we do not
-# use cannot be had, so the files are checked instead of its status.
+# use cannot be had, so the files are checked instead of its status. With
+# --cached, it takes the cache alone (never the network), failing if the
+# package is not there.
 fetch_allegro_source() {
   local download=$cache_dir/download dsc want name
   mkdir -p "$download"
   dsc=$(ls "$download"/allegro4.4_*.dsc 2>/dev/null | tail -n 1 || true)
+  if [[ -z $dsc && ${1:-} == --cached ]]; then
+    say "Allegro's source package is not in $download (a build fetches it)"
+    return 1
+  fi
   if [[ -z $dsc ]]; then
     ensure_deb_src
     say "fetching the source package allegro4.4"
@@ -310,20 +316,38 @@ build_static_allegro() {
   say "building the static Allegro for $label in ${allegro#"$top"/}"
   # A build that fails leaves nothing in the cache (its logs are shown as it fails).
   unpack_allegro "$allegro" "$patch_dir" "$overlay" || { rm -rf "$allegro"; return 1; }
-  logged "$allegro/configure.log" "${configure_command[@]}" -S "$allegro/src" -B "$allegro/build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS="$c_flags -ffile-prefix-map=$allegro=allegro" -DCMAKE_INSTALL_PREFIX="$allegro/install" \
-    -DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off -DWANT_EXAMPLES=off \
-    -DWANT_TOOLS=off -DWANT_TESTS=off -DWANT_DOCS=off "$@" &&
+  logged "$allegro/configure.log" configure_allegro "$allegro" "$c_flags" "${configure_command[@]}" -- "$@" &&
     logged "$allegro/build.log" cmake --build "$allegro/build" --parallel "$(nproc)" &&
     logged "$allegro/install.log" cmake --install "$allegro/build" || { rm -rf "$allegro"; return 1; }
   rm -rf "$allegro/src" "$allegro/build"
 }
 
+# Configures the library's sources in DIR/src into DIR/build, to be installed in DIR/install,
+# as every static build of ours is: the library alone (no addons, examples, tools, tests or
+# documentation), with C_FLAGS and no build path in its objects, by the command CONFIGURE...
+# ("cmake", say), with the OPTIONs after it.
+#
+#   configure_allegro DIR C_FLAGS CONFIGURE... -- [OPTION...]
+configure_allegro() {
+  local dir=$1 c_flags=$2 configure=()
+  shift 2
+  while (($#)) && [[ $1 != -- ]]; do
+    configure+=("$1")
+    shift
+  done
+  shift
+  "${configure[@]}" -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS="$c_flags -ffile-prefix-map=$dir=allegro" -DCMAKE_INSTALL_PREFIX="$dir/install" \
+    -DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off -DWANT_EXAMPLES=off \
+    -DWANT_TOOLS=off -DWANT_TESTS=off -DWANT_DOCS=off "$@"
+}
+
 # Unpacks the checked tarball into DIR/src, copies the files below OVERLAY (if
 # given) over it and applies, in order, the patches that every build of ours
-# takes (patches/) and those in PATCH_DIR.
+# takes (patches/) and those in PATCH_DIR ("" for none). With PATCH_DIR
+# "--none", it applies no patch at all.
 unpack_allegro() {
-  local dir=$1 patch_dir=$2 overlay=${3:-} patch status
+  local dir=$1 patch_dir=$2 overlay=${3:-} patch status patches=()
   # Each step checked: the caller runs this where set -e does not hold.
   command -v patch >/dev/null || { say "patch is missing (the package patch): it applies our patches"; return 1; }
   rm -rf "$dir" && mkdir -p "$dir/src" || return 1
@@ -332,7 +356,11 @@ unpack_allegro() {
     say "adding the files of ${overlay#"$top"/}"
     cp -r "$overlay"/. "$dir/src/" || return 1
   fi
-  for patch in "$top"/patches/*.patch "$patch_dir"/*.patch; do
+  if [[ $patch_dir != --none ]]; then
+    patches=("$top"/patches/*.patch)
+    [[ -n $patch_dir ]] && patches+=("$patch_dir"/*.patch)
+  fi
+  for patch in "${patches[@]}"; do
     say "applying $(basename "$patch")"
     status=0
     patch -d "$dir/src" -p1 --quiet --batch <"$patch" >"$dir/patch.log" 2>&1 || status=$?

@@ -2,10 +2,12 @@
 # patches/01 is what lets CMake 4 configure Allegro's sources, which ask for
 # compatibility with CMake 2.6: CMake 4 refuses that, while the CMake here
 # (3.25 on Debian 12, 3.31 on Debian 13) only calls it deprecated. So the
-# sources are configured as the static builds configure them, with the
-# deprecation made an error (-Werror=deprecated), and must fail without the
-# patch and configure with it; where CMake 4 is here, it configures the
-# patched sources too.
+# sources are unpacked and configured as the static builds unpack and
+# configure them (unpack_allegro and configure_allegro, scripts/lib.sh), with
+# the deprecation made an error (-Werror=deprecated), and must fail without
+# any patch and configure with patches/; where CMake 4 is here, it configures
+# the patched sources too. The sources are the build's own, already fetched
+# (the allegro_source fixture): this test reaches no network.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../scripts/lib.sh"
@@ -13,23 +15,18 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-fetch_allegro_source >/dev/null
-# The options of build_static_allegro (scripts/lib.sh): the library alone, its addons not built.
-options=(-DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off
-         -DWANT_EXAMPLES=off -DWANT_TOOLS=off -DWANT_TESTS=off -DWANT_DOCS=off)
+fetch_allegro_source --cached >/dev/null
 
-# Configures the sources in DIR with CMAKE and its OPTIONS...; sets `status` and `said`.
+# Configures the sources in DIR with the command CMAKE...; sets `status` and `said`.
 configure() {
-  local dir=$1 cmake=$2
-  shift 2
+  local dir=$1
+  shift
   status=0
-  said=$("$cmake" "$@" -S "$dir" -B "$dir/build" "${options[@]}" 2>&1) || status=$?
+  said=$(configure_allegro "$dir" "" "$@" -- 2>&1) || status=$?
 }
 
-mkdir -p "$scratch/plain" "$scratch/patched"
-tar -xzf "$allegro_tarball" -C "$scratch/plain" --strip-components=1
-tar -xzf "$allegro_tarball" -C "$scratch/patched" --strip-components=1
-patch -d "$scratch/patched" -p1 --quiet --batch <"$here/../patches/01-cmake-3.10-and-later.patch"
+unpack_allegro "$scratch/plain" --none 2>/dev/null
+unpack_allegro "$scratch/patched" "" 2>/dev/null
 
 echo "# $(cmake --version | head -n 1), deprecation an error"
 configure "$scratch/plain" cmake -Werror=deprecated

@@ -1,8 +1,8 @@
 """How the tests written in Python judge a finished picture and run again one
 that caught up: the probe's own tool judges it (combsweep-picture-check, its
-statuses as probe/verdicts.json says), and a test that needs the undisturbed
-picture takes a caught-up one for a busy machine and runs again, at most the
-limit that the same definition sets."""
+statuses as probe/verdicts.json says), and after each run the probe's one
+rerun (combsweep-exact-runs) decides whether the test has passed, has failed
+or runs again."""
 
 import json
 import os
@@ -12,9 +12,8 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "probe"
           encoding="utf-8") as definition:
     VERDICTS = json.load(definition)
 
-# How many runs in all a test that needs the undisturbed picture may take.
-EXACT_ATTEMPTS = VERDICTS["exact_attempts"]
 _VERDICT_OF_STATUS = {status: name for name, status in VERDICTS["statuses"].items()}
+RUN_AGAIN = 3  # what combsweep-exact-runs ends with when a test is to run again
 
 
 def judge_picture(path, check=None):
@@ -27,18 +26,24 @@ def judge_picture(path, check=None):
     return _VERDICT_OF_STATUS.get(done.returncode, "unreadable"), (done.stdout + done.stderr).strip()
 
 
-def exact_within(attempts, run, what="run"):
+def exact_runs(run, what="run", command=None):
     """Calls run(attempt), a whole run that checks what else it must and returns the judgement
-    of its picture (verdict, report), until one is exact, at most `attempts` times: a run that
-    caught up is taken for a busy machine and run again; a wrong one fails at once, and so does
-    no exact run at all (AssertionError). The number of runs it took."""
-    for attempt in range(1, attempts + 1):
-        verdict, report = run(attempt)
-        if verdict == "exact":
-            print(f"exact in {what} {attempt} (of at most {attempts})")
-            return attempt
-        if verdict != "caught up":
-            raise AssertionError(f"{what} {attempt}: {report}")
-        print(f"{what} {attempt} {report}; the machine was busy: running it again")
-    raise AssertionError(f"none of {attempts} {what}s left the exact picture: each one caught up after it was "
-                         "held up (a machine this busy cannot show the undisturbed sweep)")
+    of its picture (verdict, report), until one is exact, as the probe's one rerun decides
+    (`command`, or the combsweep-exact-runs that COMBSWEEP_EXACT_RUNS names, asked after each
+    run): a run that caught up is taken for a busy machine and run again, at most its limit of
+    runs; a wrong one fails at once, and so does no exact run at all (AssertionError, with its
+    words). The number of runs it took."""
+    runs = []
+    while True:
+        verdict, report = run(len(runs) + 1)
+        status = VERDICTS["statuses"].get(verdict, VERDICTS["statuses"]["wrong"])
+        runs.append(f"{status} {' '.join(report.split())}")
+        done = subprocess.run([command or os.environ["COMBSWEEP_EXACT_RUNS"]], input="\n".join(runs) + "\n",
+                              capture_output=True, text=True, check=False)
+        words = (done.stdout + done.stderr).strip()
+        if done.returncode == 0:
+            print(f"{what}s: {words}")
+            return len(runs)
+        if done.returncode != RUN_AGAIN:
+            raise AssertionError(f"{what}s: {words}")
+        print(f"{what}s: {words}")

@@ -1,32 +1,25 @@
-# How the tests written in shell run again a run whose picture caught up: the
-# statuses of combsweep-picture-check and the limit of runs, as
-# probe/verdicts.json says for every language. Sourced, not run.
+# How the tests written in shell run again a run whose picture caught up:
+# after each run, the probe's one rerun (combsweep-exact-runs) decides whether
+# the test has passed, has failed or runs again. Sourced, not run.
 
-# The definition's exact_attempts, and the statuses of exact, caught up and wrong.
-read -r exact_attempts exact_status caught_up_status wrong_status < <(python3 -c '
-import json, sys
-verdicts = json.load(open(sys.argv[1]))
-statuses = verdicts["statuses"]
-print(verdicts["exact_attempts"], statuses["exact"], statuses["caught up"], statuses["wrong"])
-' "$(dirname "${BASH_SOURCE[0]}")/../probe/verdicts.json")
-
-# Calls RUN ATTEMPT until a run is exact, at most exact_attempts times. RUN is a command that
-# runs once, judges its picture as the probe's tool does, prints the judgement and ends with
-# the tool's status: a run that caught up is taken for a busy machine and run again; a wrong
-# one, any other failure, or no exact run at all ends it with 1, saying so; 77 (skipped)
-# ends it with 77.
-exact_within() {
-  local run=$1 attempt status report
-  for ((attempt = 1; attempt <= exact_attempts; attempt++)); do
+# Calls RUN ATTEMPT until the probe's rerun, the command DECIDE, says that the test has passed
+# or failed. RUN is a command that runs once, judges its picture as the probe's tool does,
+# prints the judgement and ends with the tool's status (any other status for a run that failed
+# otherwise); 77 (skipped) ends it with 77. Ends with 0 when the test has passed, 1 when it has
+# failed, saying what DECIDE said.
+exact_runs() {
+  local decide=$1 run=$2 attempt status report runs= words decision
+  for ((attempt = 1; ; attempt++)); do
     status=0
     report=$("$run" "$attempt") || status=$?
-    case $status in
-      "$exact_status") echo "exact in run $attempt (of at most $exact_attempts): $report"; return 0 ;;
-      "$caught_up_status") echo "run $attempt $report; the machine was busy: running it again" ;;
-      77) echo "$report"; return 77 ;;
-      *) echo "FAIL: run $attempt: $report" >&2; return 1 ;;
+    ((status == 77)) && { echo "$report"; return 77; }
+    runs+="$status $(tr '\n' ' ' <<<"$report")"$'\n'
+    decision=0
+    words=$(printf '%s' "$runs" | "$decide") || decision=$?
+    case $decision in
+      0) echo "$words"; return 0 ;;
+      3) echo "$words" ;;
+      *) echo "FAIL: $words" >&2; return 1 ;;
     esac
   done
-  echo "FAIL: none of $exact_attempts runs left the exact picture: each one caught up after it was held up" >&2
-  return 1
 }

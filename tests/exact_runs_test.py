@@ -1,61 +1,45 @@
-"""The bounded rerun of the Python tests that need the exact picture
-(exact_within, tests/exact_runs.py) on scripted judgements, as the table that
-every language's rerun is tested with says (tests/exact_runs_cases.txt): a
-caught-up run is run again, at most the limit of probe/verdicts.json; a wrong
-one, or no exact one within the limit, fails."""
+"""How the Python tests that need the exact picture run again (exact_runs,
+tests/exact_runs.py): after each run they ask the probe's one rerun
+(combsweep-exact-runs, whose decisions the probe's tests check against the
+table tests/exact_runs_cases.txt) and do as it says: done once a run is
+exact, again after one that caught up, failing with its words on a wrong
+one."""
 
 import contextlib
 import io
-import os
 import unittest
 
-from exact_runs import EXACT_ATTEMPTS, exact_within
+from exact_runs import VERDICTS, exact_runs
+
+LIMIT = VERDICTS["exact_attempts"]
 
 
-def count_of(text):
-    """"limit", "limit-1" or a number."""
-    if text.startswith("limit"):
-        return EXACT_ATTEMPTS - (1 if text == "limit-1" else 0)
-    return int(text)
-
-
-def read_cases():
-    """The table's rows: (what, judgements, runs, passes)."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "exact_runs_cases.txt"),
-              encoding="utf-8") as table:
-        for line in table:
-            if not line.strip() or line.startswith("#"):
-                continue
-            what, judgements, runs, passes = (field.strip() for field in line.split("|"))
-            verdicts = []
-            for item in judgements.split(","):
-                verdict, _, times = item.strip().partition(" x ")
-                verdicts += [verdict] * (count_of(times) if times else 1)
-            yield what, verdicts, count_of(runs), passes == "passes"
-
-
-class exact_runs(unittest.TestCase):
-    def test_each_row_of_the_table(self):
-        for what, verdicts, want_runs, passes in read_cases():
+class exact_runs_case(unittest.TestCase):
+    def test_does_as_the_probes_rerun_says(self):
+        for what, judgements, want_runs, failure in [
+                ("exact at once", ["exact"], 1, None),
+                ("caught up, then exact", ["caught up", "exact"], 2, None),
+                ("caught up, then wrong", ["caught up", "wrong"], 2, "runs: run 2: judgement 2"),
+                ("caught up every run", ["caught up"] * LIMIT, LIMIT, f"none of {LIMIT} runs")]:
             with self.subTest(what):
                 runs = []
 
-                def run(attempt, verdicts=verdicts, runs=runs):
+                def run(attempt, judgements=judgements, runs=runs):
                     runs.append(attempt)
-                    return verdicts[attempt - 1], f"judgement {attempt}"
+                    return judgements[attempt - 1], f"judgement {attempt}\nsecond line"
 
-                failure = None
+                said = None
                 with contextlib.redirect_stdout(io.StringIO()):
                     try:
-                        exact_within(EXACT_ATTEMPTS, run)
+                        exact_runs(run)
                     except AssertionError as error:
-                        failure = str(error)
+                        said = str(error)
                 self.assertEqual(len(runs), want_runs)
-                self.assertEqual(failure is None, passes, failure)
-                if failure is not None:
-                    wrong = verdicts[len(runs) - 1] == "wrong"
-                    self.assertIn(f"run {len(runs)}: judgement {len(runs)}" if wrong else
-                                  f"none of {EXACT_ATTEMPTS} runs", failure)
+                if failure is None:
+                    self.assertIsNone(said)
+                else:
+                    self.assertIsNotNone(said, "it passed")
+                    self.assertIn(failure, said)
 
 
 if __name__ == "__main__":

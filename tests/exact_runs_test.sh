@@ -1,60 +1,48 @@
 #!/usr/bin/env bash
-# The bounded rerun of the shell tests that need the exact picture
-# (exact_within, tests/exact_runs.sh) on scripted judgements, as the table
-# that every language's rerun is tested with says (tests/exact_runs_cases.txt):
-# a caught-up run is run again, at most the limit of probe/verdicts.json; a
-# wrong one, or no exact one within the limit, fails.
+# How the shell tests that need the exact picture run again (exact_runs,
+# tests/exact_runs.sh): after each run they ask the probe's one rerun
+# (combsweep-exact-runs, DECIDE, whose decisions the probe's tests check
+# against the table tests/exact_runs_cases.txt) and do as it says: done once a
+# run is exact, again after one that caught up, failing with its words on a
+# wrong one; a skipped run ends it as skipped.
+#
+#   exact_runs_test.sh DECIDE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/exact_runs.sh"
+decide=${1:?usage: exact_runs_test.sh DECIDE}
+read -r exact caught_up wrong limit < <(python3 -c '
+import json, sys
+verdicts = json.load(open(sys.argv[1]))
+statuses = verdicts["statuses"]
+print(statuses["exact"], statuses["caught up"], statuses["wrong"], verdicts["exact_attempts"])
+' "$here/../probe/verdicts.json")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# "limit", "limit-1" or a number.
-count_of() {
-  case $1 in
-    limit) echo "$exact_attempts" ;;
-    limit-1) echo $((exact_attempts - 1)) ;;
-    *) echo "$1" ;;
-  esac
-}
-
-# A run of the table's row: notes its number, says "judgement N" and ends with the status of
-# the row's Nth judgement.
+# A run of the case: notes its number, says "judgement N" and ends with the Nth status.
 scripted_run() {
   echo "$1" >>"$scratch/runs"
   echo "judgement $1"
-  case ${judgements[$1 - 1]} in
-    exact) return "$exact_status" ;;
-    "caught up") return "$caught_up_status" ;;
-    wrong) return "$wrong_status" ;;
-  esac
+  return "${statuses[$1 - 1]}"
 }
 
-while IFS='|' read -r what listed runs passes; do
-  [[ -z ${what// /} || $what == \#* ]] && continue
-  what=$(echo $what) runs=$(count_of $(echo $runs)) passes=$(echo $passes)
-  judgements=()
-  IFS=',' read -ra items <<<"$listed"
-  for item in "${items[@]}"; do
-    item=$(echo $item)
-    verdict=${item%% x *}
-    times=1
-    [[ $item == *" x "* ]] && times=$(count_of "${item##* x }")
-    for ((i = 0; i < times; i++)); do judgements+=("$verdict"); done
-  done
+caught_up_every_run=$(printf "$caught_up %.0s" $(seq "$limit"))
+while IFS='|' read -r what listed runs status words; do
+  read -ra statuses <<<"$listed"
   rm -f "$scratch/runs"
-  status=0
-  said=$(exact_within scripted_run 2>&1) || status=$?
+  ended=0
+  said=$(exact_runs "$decide" scripted_run 2>&1) || ended=$?
   took=$(wc -l <"$scratch/runs")
   ((took == runs)) || fail "$what: took $took runs, want $runs"
-  if [[ $passes == passes ]]; then
-    ((status == 0)) || fail "$what: failed: $said"
-  else
-    ((status == 1)) || fail "$what: ended with $status: $said"
-    if [[ ${judgements[took - 1]} == wrong ]]; then want="FAIL: run $took: judgement $took"; else want="none of $exact_attempts runs"; fi
-    [[ $said == *"$want"* ]] || fail "$what: said $said"
-  fi
-  echo "ok: $what: $took runs, status $status"
-done <"$here/exact_runs_cases.txt"
+  ((ended == status)) || fail "$what: ended with $ended: $said"
+  [[ $said == *"$words"* ]] || fail "$what: said $said"
+  echo "ok: $what: $took runs, status $ended"
+done <<CASES
+exact at once|$exact|1|0|exact in run 1
+caught up, then exact|$caught_up $exact|2|0|exact in run 2
+caught up, then wrong|$caught_up $wrong|2|1|FAIL: run 2: judgement 2
+caught up every run|$caught_up_every_run|$limit|1|none of $limit runs
+skipped|77|1|77|judgement 1
+CASES

@@ -14,7 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class real_window : public testing::TestWithParam<int> {
+// A test of the program, skipped where it cannot be run (an emulator missing, say).
+class of_the_program : public testing::Test {
 protected:
     void SetUp() override {
         if (const std::string why = cannot_run_program(); !why.empty()) {
@@ -22,6 +23,9 @@ protected:
         }
     }
 };
+
+// The same at each desktop depth that the parameter names.
+class real_window : public of_the_program, public testing::WithParamInterface<int> {};
 
 TEST_P(real_window, draws_the_closed_form_picture_and_ends_with_status_0_on_escape) {
     const probe::xvfb server(GetParam());
@@ -49,7 +53,7 @@ ending run_without_a_window(const std::vector<std::string>& command, const char*
     return {status, program.output()};
 }
 
-using no_display = real_window;
+class no_display : public of_the_program {};
 
 TEST_F(no_display, ends_with_status_255_and_a_message_instead_of_a_crash) {
     for (const char* display : {"", ":4095"}) {

@@ -20,7 +20,7 @@ import unittest
 
 from PIL import Image
 
-from exact_runs import EXACT_ATTEMPTS, exact_within, judge_picture
+from exact_runs import exact_runs, judge_picture
 
 RUN_SCRIPT = os.environ["COMBSWEEP_RUN_SCRIPT"]
 BUILD_DIR = os.environ["COMBSWEEP_BUILD_DIR"]
@@ -116,7 +116,7 @@ class recording(unittest.TestCase):
 
     def test_the_sweep_is_recorded_exactly_and_ends_on_the_closed_form(self):
         # A recording that a busy machine held up catches up, and is made again.
-        exact_within(EXACT_ATTEMPTS, lambda attempt: self.check_recording(self.record()), "recording")
+        exact_runs(lambda attempt: self.check_recording(self.record()), "recording")
 
     def test_a_sweep_held_up_at_row_100_is_recorded_catching_up_with_its_combs_swapped(self):
         verdict, report = self.check_recording(self.record("--hold-up-at", "100"))

@@ -141,7 +141,7 @@ class run_script_png : public run_script, public testing::WithParamInterface<png
 
 TEST_P(run_script_png, without_a_display_saves_the_exact_picture_where_asked_and_ends_with_status_0) {
     const png_case& c = GetParam();
-    expect_exact_within(exact_attempts, [&] {
+    expect_exact_runs(exact_attempts, [&] {
         auto script = start(in_work(c.arguments), in_work(c.environment));
         expect_status(*script, 0);
         expect_nothing_left(script->pid());

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "exact_runs.h"
 #include "judgement.h"
 #include "sweep.h"
 #include "verdicts.h"
@@ -52,32 +53,35 @@ inline probe::judgement expect_valid_sweep(const probe::sweep_outcome& outcome) 
 
 // Calls `run` (one whole run, which checks what it must and judges its picture) until a
 // run is exact, at most `attempts` times; a run that caught up is taken for a busy
-// machine and run again, a wrong one or a failed check ends it. Says how many runs it
-// took, and records it as the test's property "runs".
-inline void expect_exact_within(int attempts, const std::function<probe::judgement()>& run) {
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
+// machine and run again, a wrong one or a failed check ends it (probe::decide_exact_runs).
+// Says how many runs it took, and records it as the test's property "runs".
+inline void expect_exact_runs(int attempts, const std::function<probe::judgement()>& run) {
+    std::vector<probe::judged_run> runs;
+    for (;;) {
         const probe::judgement judged = run();
         if (testing::Test::HasFailure()) {
-            std::printf("run %d failed\n", attempt);  // what failed has been said
+            std::printf("run %zu failed\n", runs.size() + 1);  // what failed has been said
             return;
         }
-        if (judged.kind == probe::verdict::wrong) {
-            ADD_FAILURE() << "run " << attempt << ": " << judged.report;
+        runs.push_back({judged.kind, judged.report});
+        const probe::exact_runs_decision decision = probe::decide_exact_runs(runs, attempts);
+        switch (decision.what) {
+        case probe::exact_runs_decision::next::passed:
+            std::printf("%s\n", decision.words.c_str());
+            testing::Test::RecordProperty("runs", static_cast<int>(runs.size()));
             return;
-        }
-        if (judged.kind == probe::verdict::exact) {
-            std::printf("exact in run %d (of at most %d)\n", attempt, attempts);
-            testing::Test::RecordProperty("runs", attempt);
+        case probe::exact_runs_decision::next::failed:
+            ADD_FAILURE() << decision.words;
             return;
+        case probe::exact_runs_decision::next::run_again:
+            std::printf("%s\n", decision.words.c_str());
+            break;
         }
-        std::printf("run %d %s; the machine was busy: running it again\n", attempt, judged.report.c_str());
     }
-    ADD_FAILURE() << "none of " << attempts << " runs left the exact picture: each one caught up after it was "
-                  << "held up (a machine this busy cannot show the undisturbed sweep)";
 }
 
 // The same for runs of the program as `run` makes them: every run must be a valid sweep
 // that Escape ends with status 0, and one of them exact.
 inline void expect_exact_sweep(const std::function<probe::sweep_outcome()>& run, int attempts = exact_attempts) {
-    expect_exact_within(attempts, [&] { return expect_valid_sweep(run()); });
+    expect_exact_runs(attempts, [&] { return expect_valid_sweep(run()); });
 }

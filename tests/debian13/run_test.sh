@@ -3,14 +3,16 @@
 # says, with no display: it installs what it needs, builds, saves the finished
 # picture and ends with combsweep's status 0. The picture must be exact, as
 # the probe's PICTURE_CHECK judges it; one that a busy machine held up
-# (caught up) is made again, up to the limit of runs (tests/exact_runs.sh).
+# (caught up) is made again, as the probe's rerun EXACT_RUNS decides
+# (tests/exact_runs.sh).
 #
-#   run_test.sh DIR PICTURE_CHECK
+#   run_test.sh DIR PICTURE_CHECK EXACT_RUNS
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../exact_runs.sh"
-dir=${1:?usage: run_test.sh DIR PICTURE_CHECK}
-check=${2:?usage: run_test.sh DIR PICTURE_CHECK}
+dir=${1:?usage: run_test.sh DIR PICTURE_CHECK EXACT_RUNS}
+check=${2:?usage: run_test.sh DIR PICTURE_CHECK EXACT_RUNS}
+decide=${3:?usage: run_test.sh DIR PICTURE_CHECK EXACT_RUNS}
 png=$dir/root/root/combsweep.png
 
 # One run: scripts/run there, then the judgement of its picture, which ends with the tool's status.
@@ -23,4 +25,4 @@ run_there() {
   "$check" "$png"
 }
 
-exact_within run_there
+exact_runs "$decide" run_there

@@ -18,7 +18,7 @@ set_tests_properties(debian13_system PROPERTIES FIXTURES_SETUP debian13 TIMEOUT 
 set_tests_properties(debian13_remove PROPERTIES FIXTURES_CLEANUP "debian13;debian13_web;debian13_windows")
 
 add_test(NAME debian13_run COMMAND bash ${debian13_dir}/run_test.sh ${system}
-                                   $<TARGET_FILE:combsweep-picture-check>)
+                                   $<TARGET_FILE:combsweep-picture-check> $<TARGET_FILE:combsweep-exact-runs>)
 add_test(NAME debian13_build_web COMMAND bash ${system_sh} run ${system} scripts/build-web)
 add_test(NAME debian13_build_windows COMMAND bash ${system_sh} run ${system} scripts/build-windows)
 set_tests_properties(debian13_build_web PROPERTIES FIXTURES_SETUP debian13_web)
@@ -37,7 +37,7 @@ foreach(engine ${web_engines})
                                   --engine ${engine})
     set_tests_properties(${name} PROPERTIES LABELS debian13 TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK cores
                          FIXTURES_REQUIRED "debian13;debian13_web"
-                         ENVIRONMENT "NODE_PATH=${COMBSWEEP_NODE_MODULES};COMBSWEEP_WEB_DIR=${clone}/build-web;COMBSWEEP_PICTURE_CHECK=$<TARGET_FILE:combsweep-picture-check>")
+                         ENVIRONMENT "NODE_PATH=${COMBSWEEP_NODE_MODULES};COMBSWEEP_WEB_DIR=${clone}/build-web;COMBSWEEP_PICTURE_CHECK=$<TARGET_FILE:combsweep-picture-check>;COMBSWEEP_EXACT_RUNS=$<TARGET_FILE:combsweep-exact-runs>")
   endforeach()
 endforeach()
 

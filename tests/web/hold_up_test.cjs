@@ -79,7 +79,7 @@ run_test('held up from its page, the sweep catches up, and the page says where i
   // than the page did shows more skips, and runs again.
   for (const ms of [50, 140, 250]) {
     const want = skips_of(ms);
-    await page_of.expect_exact_within(page_of.exact_attempts, async () => {
+    await page_of.expect_exact_runs(async () => {
       await visit(`${url}?hold-up-at=150&hold-up-for=${ms}`);
       const said = await catch_up_said(tab);
       await page_of.wait_for_row(tab, 60000);
@@ -153,7 +153,7 @@ run_test('held up from its page, the sweep catches up, and the page says where i
                                ['?hold-up-at=480', 'hold-up-at=480 is not a row from 1 to 479'],
                                ['?hold-up-at=100&hold-up-for=5000', 'hold-up-for=5000 is not a length from 1 to 1000 ms'],
                                ['?hold-up-for=140', 'hold-up-for goes with hold-up-at']]) {
-    await page_of.expect_exact_within(page_of.exact_attempts, async () => {
+    await page_of.expect_exact_runs(async () => {
       await visit(url + query);
       await page_of.wait_for_row(tab, 60000);
       const state = await tab.evaluate(control);

@@ -79,10 +79,8 @@ async function read_canvas(tab) {
   return {width: read.width, height: read.height, raw};
 }
 
-// How the judgement of a picture is told, and how many runs in all a test that needs the
-// undisturbed picture may take: the one definition that every language of the tests reads.
+// How the judgement of a picture is told: the one definition that every language of the tests reads.
 const verdicts = require('../../probe/verdicts.json');
-const exact_attempts = verdicts.exact_attempts;
 const verdict_names = Object.fromEntries(Object.entries(verdicts.statuses).map(([name, code]) => [code, name]));
 // The verdict that a status of combsweep-picture-check stands for: 'unreadable' for any other, or none.
 const verdict_of_status = (status) => verdict_names[status] || 'unreadable';
@@ -115,20 +113,26 @@ function expect_valid_picture(raw, what = 'the canvas') {
 }
 
 // Runs `run(attempt)`, a whole run that checks what else it must and resolves to the finished
-// canvas's pixels, until one is exact, at most `attempts` times: a run that caught up is taken
-// for a busy machine and run again; a wrong one fails at once, and so does no exact run at all.
-// Says how many runs it took, and resolves to that number. `judge` judges a run's pixels.
-async function expect_exact_within(attempts, run, judge = judge_picture) {
-  for (let attempt = 1; attempt <= attempts; attempt++) {
-    const judged = expect_valid(judge(await run(attempt)), `run ${attempt}`);
-    if (judged.verdict === 'exact') {
-      console.log(`exact in run ${attempt} (of at most ${attempts})`);
-      return attempt;
+// canvas's pixels, until one is exact, as the probe's one rerun decides (combsweep-exact-runs,
+// which COMBSWEEP_EXACT_RUNS names, asked after each run): a run that caught up is taken for a
+// busy machine and run again, at most its limit of runs; a wrong one fails at once, and so does
+// no exact run at all. Says what it decides, and resolves to how many runs it took. `judge`
+// judges a run's pixels: {verdict, report}.
+async function expect_exact_runs(run, judge = judge_picture) {
+  const runs = [];
+  for (;;) {
+    const judged = judge(await run(runs.length + 1));
+    const status = judged.verdict in verdicts.statuses ? verdicts.statuses[judged.verdict] : verdicts.statuses.wrong;
+    runs.push(`${status} ${judged.report.replace(/\s*\n\s*/g, '; ')}`);
+    const asked = spawnSync(process.env.COMBSWEEP_EXACT_RUNS, [], {input: `${runs.join('\n')}\n`, encoding: 'utf8'});
+    const words = `${asked.stdout || ''}${asked.stderr || ''}`.trim() || String(asked.error);
+    if (asked.status === 0) {
+      console.log(words);
+      return runs.length;
     }
-    console.log(`run ${attempt} ${judged.report}; the machine was busy: running it again`);
+    assert.equal(asked.status, 3, words);  // 3: run again
+    console.log(words);
   }
-  assert.fail(`none of ${attempts} runs left the exact picture: each one caught up after it was held up ` +
-              '(a machine this busy cannot show the undisturbed sweep)');
 }
 
 // Presses Escape on the page and holds it until the page says the program ended; the status.
@@ -160,5 +164,5 @@ function page_problems(tab) {
 }
 
 module.exports = {pause, wait_for, status_of, wait_for_status, wait_for_row, read_canvas, judge_picture,
-                  expect_valid_picture, expect_exact_within, exact_attempts, verdict_of_status, end_with_escape,
+                  expect_valid_picture, expect_exact_runs, verdict_of_status, end_with_escape,
                   workers_running, workers_gone, page_problems};

@@ -11,7 +11,7 @@ const {run_test} = require('./run.cjs');
 run_test('the canvas holds the exact picture, and Escape ends it with status 0', async (test) => {
   const {url} = await test.serve();
   let tab;
-  await page_of.expect_exact_within(page_of.exact_attempts, async () => {
+  await page_of.expect_exact_runs(async () => {
     // Each run again in the one tab, which stays in front (WebKit's driver opens new tabs behind it).
     if (tab) {
       await test.visit(tab, url);

@@ -1,16 +1,19 @@
-// The bounded rerun of the tests that need the exact picture
-// (expect_exact_within, tests/sweep_checks.h) on scripted judgements, as the
-// table that every language's rerun is tested with says
-// (tests/exact_runs_cases.txt): a caught-up run is run again, at most the
-// limit that probe/verdicts.json sets; a wrong one, or no exact one within
-// the limit, fails the test.
+// The bounded rerun of the tests that need the exact picture on scripted
+// judgements, as the table tests/exact_runs_cases.txt says: a caught-up run is
+// run again, at most the limit that probe/verdicts.json sets; a wrong one, or
+// no exact one within the limit, fails the test. Both ways it is had: the C++
+// tests' expect_exact_runs (tests/sweep_checks.h), and combsweep-exact-runs,
+// which the tests of the other languages ask after each run.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cctype>
 #include <fstream>
 #include <sstream>
 
+#include "process.h"
+#include "scratch_dir.h"
 #include "sweep_checks.h"
 
 namespace {
@@ -81,9 +84,16 @@ std::vector<rerun_case> read_cases() {
     return cases;
 }
 
-class exact_within : public testing::TestWithParam<rerun_case> {};
+// What a failed rerun must say: which run was wrong, or that none of the runs was exact.
+std::string failure_words(const rerun_case& c, int runs) {
+    return c.judgements.at(static_cast<std::size_t>(runs - 1)) == probe::verdict::wrong
+               ? "run " + std::to_string(runs) + ": judgement " + std::to_string(runs)
+               : "none of " + std::to_string(probe::exact_attempts) + " runs";
+}
 
-TEST_P(exact_within, takes_the_runs_the_table_says_and_passes_or_fails_as_it_says) {
+class exact_runs : public testing::TestWithParam<rerun_case> {};
+
+TEST_P(exact_runs, of_the_cpp_tests_take_the_runs_the_table_says_and_pass_or_fail_as_it_says) {
     const rerun_case& c = GetParam();
     int runs = 0;
     const auto scripted = [&] {
@@ -97,7 +107,7 @@ TEST_P(exact_within, takes_the_runs_the_table_says_and_passes_or_fails_as_it_say
     {
         const testing::ScopedFakeTestPartResultReporter reporter(
             testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        expect_exact_within(probe::exact_attempts, scripted);
+        expect_exact_runs(probe::exact_attempts, scripted);
     }
     EXPECT_EQ(runs, c.runs);
     if (c.passes) {
@@ -106,16 +116,45 @@ TEST_P(exact_within, takes_the_runs_the_table_says_and_passes_or_fails_as_it_say
         ASSERT_EQ(failures.size(), 1);
         EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
         const std::string said = failures.GetTestPartResult(0).message();
-        // A wrong run says which it was; no exact run says how many there were.
-        EXPECT_NE(said.find(c.judgements.at(static_cast<std::size_t>(runs - 1)) == probe::verdict::wrong
-                                ? "run " + std::to_string(runs) + ": judgement " + std::to_string(runs)
-                                : "none of " + std::to_string(probe::exact_attempts) + " runs"),
-                  std::string::npos)
-            << said;
+        EXPECT_NE(said.find(failure_words(c, runs)), std::string::npos) << said;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, exact_within, testing::ValuesIn(read_cases()),
+// combsweep-exact-runs, asked as the other languages' tests ask it: after each run, with every
+// run so far ("STATUS REPORT", the picture check's status), until it says passed (0) or failed
+// (1) rather than run again (3).
+TEST_P(exact_runs, of_the_command_take_the_runs_the_table_says_and_pass_or_fail_as_it_says) {
+    const rerun_case& c = GetParam();
+    const scratch_dir scratch("exact-runs");
+    std::string told;
+    int runs = 0;
+    int status = 0;
+    std::string said;
+    do {
+        const probe::verdict kind = c.judgements.at(static_cast<std::size_t>(runs));
+        const int picture_status = kind == probe::verdict::exact       ? probe::exact_status
+                                   : kind == probe::verdict::caught_up ? probe::caught_up_status
+                                                                       : probe::wrong_status;
+        ++runs;
+        told += std::to_string(picture_status) + " judgement " + std::to_string(runs) + "\n";
+        std::ofstream(scratch / "runs") << told;
+        probe::launch how;
+        how.capture_output = true;
+        probe::process command({"sh", "-c", "exec \"$0\" < \"$1\"", COMBSWEEP_EXACT_RUNS, (scratch / "runs").string()},
+                               how);
+        const auto ended = command.wait_for_exit(std::chrono::seconds(30));
+        ASSERT_TRUE(ended && WIFEXITED(*ended)) << "combsweep-exact-runs did not end";
+        status = WEXITSTATUS(*ended);
+        said = command.output();
+    } while (status == 3 && runs < static_cast<int>(c.judgements.size()));
+    EXPECT_EQ(runs, c.runs) << said;
+    EXPECT_EQ(status, c.passes ? 0 : 1) << said;
+    if (!c.passes) {
+        EXPECT_NE(said.find(failure_words(c, runs)), std::string::npos) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(table, exact_runs, testing::ValuesIn(read_cases()),
                          [](const testing::TestParamInfo<rerun_case>& info) {
                              std::string name;
                              for (const char c : info.param.what) {
