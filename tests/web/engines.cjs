@@ -2,8 +2,9 @@
 // do beyond what every tab has. Every tab has:
 //
 //   evaluate(fn, ...args)   runs fn in the page, resolves to its (awaited) result
-//   key(name, down)         Escape, Tab, Enter, Space, Shift, an arrow (ArrowLeft, say) or a
-//                           character of a US keyboard, going down or up
+//   key(name, down)         Escape, Tab, Enter, Space, Backspace, Shift, Control, Alt, an arrow
+//                           (ArrowLeft, say) or a character of a US keyboard, going down or up (down
+//                           again while it is down: a repeat)
 //   press_at(x, y, {kind, button})   a mouse button or a touch at a point of the viewport, held 50 ms
 //   move_to(x, y)           the mouse moved to a point of the viewport
 //   wheel_at(x, y, delta_y) the wheel turned over a point

@@ -157,7 +157,9 @@ run_test('held up from its page, the sweep catches up, and the page says where i
       await visit(url + query);
       await page_of.wait_for_row(tab, 60000);
       const state = await tab.evaluate(control);
-      assert.equal(state.said.includes(says) && state.failed === Boolean(says), true, `${query}: said "${state.said}"`);
+      // Nothing at all said where nothing is to be said.
+      assert.equal((says ? state.said.includes(says) : state.said === '') && state.failed === Boolean(says), true,
+                   `${query}: said "${state.said}"`);
       const raw = (await page_of.read_canvas(tab)).raw;
       assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
       return raw;

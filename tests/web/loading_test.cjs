@@ -37,7 +37,7 @@ const failures = [
   {what: "the threads' own script missing", without: [threads], needs_own_script: true,
    says: `combsweep could not be loaded from the server: ${threads}: 404`},
   // The page's own scripts: without one, the page would stay "Starting" for good.
-  ...['checks.js', 'self_isolation.js', 'page.js'].map((script) => ({
+  ...['missing.js', 'checks.js', 'self_isolation.js', 'hold_up.js', 'page.js'].map((script) => ({
     what: `the page's ${script} missing`, without: [script],
     says: `combsweep could not be loaded from the server: ${script} did not load. Put every file of combsweep in its folder.`,
   })),

@@ -100,6 +100,15 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   const tab = await test.open(test.browser, url);
   await page_of.wait_for_status(tab, /^Running combsweep/, 60000);
   const said = lines_of(tab);
+
+  // The timer: rest() rests, and a timer's first tick comes about one period after it was
+  // installed (port_report.c: a period of 50 ms, a rest of 100), not at once for the time before.
+  // Generous bounds: this is what the port does, not how quickly.
+  const rested = Number(/^rested (\d+) ms$/.exec(await said.next(/^rested /))[1]);
+  assert.ok(rested >= 100 && rested < 1000, `rest(100) took ${rested} ms`);
+  const first = Number(/^first tick after (\d+) ms$/.exec(await said.next(/^first tick after /))[1]);
+  assert.ok(first >= 25 && first < 1000, `the first tick of a period of 50 ms came after ${first} ms`);
+  console.log(`ok: rest(100) rested ${rested} ms; a timer's first tick came ${first} ms after install_int(50)`);
   await said.next(/^ready$/);
 
   // Keys: one held and let go, an arrow, Shift with a letter; and what each typed.
@@ -114,6 +123,92 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   assert.deepEqual(typed, ['typed U+0061 A', 'typed U+0000 LEFT', 'typed U+0041 A'],
                    'what A, the arrow and Shift with A typed');
   console.log('ok: a key down and up with its character, an arrow, Shift with a letter');
+
+  // What each key with its modifiers types, as the library's X11 driver types it: Ctrl with a
+  // letter its control code, Alt with a key the scancode alone; AltGraph (which Windows sends as
+  // Ctrl and Alt together) and Option on a Mac the character they make, which only a layout of
+  // another country gives, and so come as that layout's events would (German: AltGr+Q is "@").
+  const layout_key = (down, init) => document.body.dispatchEvent(
+    new KeyboardEvent(down ? 'keydown' : 'keyup', {bubbles: true, cancelable: true, ...init}));
+  const chord = (modifiers, name) => async () => {
+    for (const modifier of modifiers) {
+      await tab.key(modifier, true);
+    }
+    await tab.key(name, true);
+    await tab.key(name, false);
+    for (const modifier of modifiers.slice().reverse()) {
+      await tab.key(modifier, false);
+    }
+  };
+  const from_layout = (init) => async () => {
+    await tab.evaluate(layout_key, true, init);
+    await tab.evaluate(layout_key, false, init);
+  };
+  const table = [
+    {what: 'Ctrl+A', press: chord(['Control'], 'a'), typed: ['typed U+0001 A']},
+    {what: 'Alt+A', press: chord(['Alt'], 'a'), typed: ['typed U+0000 A']},
+    {what: 'AltGr+Q on a German layout, as Windows sends it',
+     press: from_layout({key: '@', code: 'KeyQ', ctrlKey: true, altKey: true, modifierAltGraph: true}),
+     typed: ['typed U+0040 Q']},
+    {what: 'Option+A on a Mac', press: from_layout({key: 'å', code: 'KeyA', altKey: true}), typed: ['typed U+00E5 A']},
+    {what: 'Shift+1', press: chord(['Shift'], '!'), typed: ['typed U+0021 1']},
+    // Enter, or the keypad's Enter, as the driver has it (Firefox's WebDriver sends the keypad's).
+    {what: 'Enter', press: chord([], 'Enter'), typed: [/^typed U\+000D ENTER( PAD)?$/]},
+    {what: 'Backspace', press: chord([], 'Backspace'), typed: ['typed U+0008 BACKSPACE']},
+    // The browser repeats a held key (not every driver does: these two are the browser's own).
+    {what: 'a key held, repeated twice', press: async () => {
+      await tab.key('b', true);
+      for (let i = 0; i < 2; i++) {
+        await tab.evaluate(layout_key, true, {key: 'b', code: 'KeyB', repeat: true});
+      }
+      await tab.key('b', false);
+    }, typed: ['typed U+0062 B', 'typed U+0062 B', 'typed U+0062 B']},
+  ];
+  for (const row of table) {
+    await row.press();
+    const lines = [];
+    for (const want of row.typed) {
+      const line = await said.next(/^typed /);
+      lines.push(want instanceof RegExp && want.test(line) ? want : line);
+    }
+    assert.deepEqual(lines, row.typed, `what ${row.what} typed`);
+    await page_of.pause(100);
+    const more = (await said.rest()).filter((line) => line.startsWith('typed '));
+    assert.deepEqual(more, [], `${row.what} typed more`);
+  }
+  console.log(`ok: ${table.map((row) => row.what).join(', ')}: each typed as the X11 driver types it`);
+
+  // A hold-up, from the page: the program is held where it next draws (D draws a pixel), for as
+  // long as asked; a length beyond the port's bounds (1 to 10000 ms) is no hold-up, and 0 takes
+  // back one that was asked for and not yet made.
+  await tab.evaluate(() => {
+    window.port_holds = [];
+    window.addEventListener('allegro-holding-up', (event) => window.port_holds.push(`at ${event.detail.line}`));
+    window.addEventListener('allegro-held-up', (event) => window.port_holds.push(`held ${Math.round(event.detail.ms)}`));
+  });
+  const draw_after = async (...asked) => {
+    await tab.evaluate((lengths) => {
+      window.port_holds.length = 0;
+      for (const ms of lengths) {
+        window.dispatchEvent(new CustomEvent('allegro-hold-up', {detail: {ms}}));
+      }
+    }, asked);
+    await tab.key('d', true);
+    await tab.key('d', false);
+    const took = Number(/^drew in (\d+) ms$/.exec(await said.next(/^drew in /))[1]);
+    return {took, holds: await tab.evaluate(() => window.port_holds.slice())};
+  };
+  for (const asked of [[10001], [-1], ['300'], [300, 0]]) {
+    const drawn = await draw_after(...asked);
+    assert.deepEqual(drawn.holds, [], `asked for ${JSON.stringify(asked)}, the program was held`);
+    assert.ok(drawn.took < 250, `asked for ${JSON.stringify(asked)}, drawing took ${drawn.took} ms`);
+  }
+  const held = await draw_after(300);
+  assert.equal(held.holds[0], 'at 20', 'held at the line it drew on');
+  const held_ms = Number(/^held (\d+)$/.exec(held.holds[1] || 'held -1')[1]);
+  assert.ok(held_ms >= 300 && held_ms < 2000 && held.took >= 300, `held up for 300 ms: ${JSON.stringify(held)}`);
+  console.log(`ok: a hold-up of 300 ms held the program ${held_ms} ms where it drew; 10001, -1, "300" and one taken ` +
+              'back with 0 held it not at all');
 
   // The mouse: to a pixel of the canvas, pressed there and let go, the wheel turned away.
   const point = await viewport_point(tab, 100, 50);

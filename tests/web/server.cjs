@@ -104,15 +104,17 @@ const host_types = {
 // (404), 'site page' (200 with the site's index.html, as a host of a single-page site does) or
 // 'redirect' (302 to the site's root). `redirects` sends each of its paths on to another with a
 // 301, as a host of "pretty" addresses does ({'/index.html': '/'}, say). A path that matches
-// `stall` is never answered, as a host that hangs. Resolves to {url, stop}.
-function start_host(directory, {missing = 'not found', redirects = {}, isolation = false, stall = null} = {}) {
+// `stall` is never answered, as a host that hangs. `headers` go with every answer (a
+// Content-Security-Policy, say). Resolves to {url, stop}.
+function start_host(directory, {missing = 'not found', redirects = {}, isolation = false, stall = null,
+                                headers: more = {}} = {}) {
   const host = http.createServer((request, response) => {
     const address = new URL(request.url, 'http://host');
     if (stall && stall.test(address.pathname)) {
       return;  // held open until the host stops
     }
-    const headers = isolation ? {'Cross-Origin-Opener-Policy': 'same-origin',
-                                 'Cross-Origin-Embedder-Policy': 'require-corp'} : {};
+    const headers = {...(isolation ? {'Cross-Origin-Opener-Policy': 'same-origin',
+                                      'Cross-Origin-Embedder-Policy': 'require-corp'} : {}), ...more};
     if (redirects[address.pathname]) {
       response.writeHead(301, {...headers, Location: redirects[address.pathname] + address.search});
       response.end();

@@ -2,7 +2,7 @@
 // but index.html runs the test's first script before any script of the page's
 // own, in every engine alike (WebDriver classic has no way to run a script
 // before a page's own). The first script keeps what a test asserts on: console errors,
-// uncaught exceptions, the workers the page made and ended, and how many times
+// uncaught exceptions, what a content security policy refused, the workers the page made and ended, and how many times
 // the page was loaded in its tab; in a frame, it tells the page around it what
 // the status line says, and how many times it was loaded.
 'use strict';
@@ -39,6 +39,10 @@ function watch() {
     error(...args);
   };
   window.addEventListener('error', (event) => note(`uncaught exception: ${event.message}`));
+  // What a host's Content-Security-Policy refused, which no driver reports alike.
+  document.addEventListener('securitypolicyviolation', (event) => {
+    note(`refused by the content security policy (${event.effectiveDirective}): ${event.blockedURI || 'inline'}`);
+  });
   window.addEventListener('unhandledrejection', (event) => {
     note(`unhandled rejection: ${event.reason && event.reason.message || event.reason}`);
   });

@@ -6,8 +6,9 @@
 const {poll} = require('./poll.cjs');
 
 // The WebDriver codes of the named keys the tests press; a character is its own code.
-const keys = {Escape: '\uE00C', Tab: '\uE004', Enter: '\uE007', Space: ' ', Shift: '\uE008',
-              ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015'};
+const keys = {Escape: '\uE00C', Tab: '\uE004', Enter: '\uE007', Space: ' ', Shift: '\uE008', Control: '\uE009',
+              Alt: '\uE00A', Backspace: '\uE003', ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014',
+              ArrowDown: '\uE015'};
 
 class webdriver_error extends Error {}
 

@@ -8,7 +8,14 @@
 'use strict';
 
 (function () {
-  // A script of the page's own that did not load has been said (index.html).
+  // A script of the page's own that did not load has been said (missing.js), unless it is that one.
+  if (typeof combsweep_missing === 'undefined') {
+    const status = document.getElementById('status');
+    status.textContent = 'combsweep could not be loaded from the server: missing.js did not load. ' +
+      'Put every file of combsweep in its folder.';
+    status.className = 'failed';
+    return;
+  }
   if (typeof combsweep_checks === 'undefined' || typeof combsweep_isolation === 'undefined' ||
       typeof combsweep_hold_up === 'undefined') {
     return;
@@ -54,13 +61,15 @@
     document.documentElement.style.setProperty('--scale', String(scale));
   }
 
-  // The URL that the program's threads load their script from, a copy of it in memory, or null
-  // where they load it from the server. A worker from memory takes the page's isolation as it is;
-  // one from the server needs the headers on its script, which the page's service worker adds to
-  // the page alone (and WebKit, on a later visit, takes from its HTTP cache past the worker, so
-  // that the thread never starts). A script of the threads' own is always taken first, so that
-  // one that cannot be had is found missing here, not by a thread; combsweep.js itself, which the
-  // page loads anyway, only under the service worker.
+  // A copy in memory of the script that the program's threads start from, or null where they
+  // load it from the server. Only under the page's service worker is it a copy: a worker from
+  // memory takes the page's isolation as it is, and one from the server would need the headers on
+  // its script, which that service worker adds to the page alone (and WebKit, on a later visit,
+  // takes from its HTTP cache past the worker, so that the thread never starts). Where the server
+  // sends the headers, the threads load it from the server, as a host that allows workers from
+  // its own files alone (worker-src 'self') lets them. A script of the threads' own is taken first
+  // all the same, so that one that cannot be had is found missing here, not by a thread;
+  // combsweep.js itself, which the page loads anyway, only under the service worker.
   async function copy_of_threads_script() {
     const controlled = Boolean(navigator.serviceWorker && navigator.serviceWorker.controller);
     if (threads_script === 'combsweep.js' && !controlled) {
@@ -70,7 +79,8 @@
     if (!answer.ok) {
       throw new Error(`${threads_script}: ${answer.status} ${answer.statusText}`);
     }
-    return URL.createObjectURL(await answer.blob());
+    const script = await answer.blob();
+    return controlled ? URL.createObjectURL(script) : null;
   }
 
   // Compiles the program's module as it arrives, from the download begun before its script

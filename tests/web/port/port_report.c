@@ -5,10 +5,16 @@
  *      a line at a time, what the library tells it. The test drives it from
  *      the page and reads the lines.
  *
+ *        first tick after MS ms    install_int()'s first tick, of a period
+ *                                  of PERIOD_MS, came MS ms after the call
+ *        rested MS ms              rest(REST_MS) took MS ms
  *        ready                     the window is open (its top left corner
  *                                  drawn white) and the input installed
  *        key NAME down|up          a key's state in key[] changed
  *        typed U+XXXX NAME         readkey's character and scancode
+ *        drew in MS ms             a pixel drawn (asked for with D), which
+ *                                  took MS ms: a hold-up of the page's
+ *                                  stops the program there
  *        mouse at X Y              mouse_x and mouse_y changed
  *        mouse buttons B           mouse_b changed
  *        mouse wheel Z             mouse_z changed
@@ -21,19 +27,51 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <allegro.h>
 
 /* What the message box says: the library shows it as it is, with characters beyond ASCII. */
 #define MESSAGE "A message from the port's test program: é, ß, ✓ and <b>no markup</b>."
+
+#define PERIOD_MS 50
+#define REST_MS 100
+
+/* ms on a clock that only goes on. */
+static double now_ms(void)
+{
+   struct timespec t;
+   clock_gettime(CLOCK_MONOTONIC, &t);
+   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+/* When the first tick of the timer came, 0 before it. */
+static volatile double first_tick = 0;
+
+static void tick(void)
+{
+   if (first_tick == 0)
+      first_tick = now_ms();
+}
 
 int main(void)
 {
    char was_down[KEY_MAX] = {0};
    int x = -1, y = -1, buttons = 0, wheel = 0;
    int scancode, character, k;
+   double installed, from;
 
    allegro_init();
    install_timer();
+   installed = now_ms();
+   install_int(tick, PERIOD_MS);
+   from = now_ms();
+   rest(REST_MS);
+   printf("rested %.0f ms\n", now_ms() - from);
+   while (first_tick == 0)
+      rest(1);
+   printf("first tick after %.0f ms\n", first_tick - installed);
+   remove_int(tick);
+
    install_keyboard();
    install_mouse();
    set_color_depth(32);
@@ -55,7 +93,12 @@ int main(void)
       while (keypressed()) {
          character = ureadkey(&scancode);
          printf("typed U+%04X %s\n", character, scancode_to_name(scancode));
-         if (scancode == KEY_M) {
+         if (scancode == KEY_D) {
+            from = now_ms();
+            putpixel(screen, 20, 20, makecol(255, 255, 255));
+            printf("drew in %.0f ms\n", now_ms() - from);
+         }
+         else if (scancode == KEY_M) {
             allegro_message("%s", MESSAGE);
             printf("message closed\n");
          }

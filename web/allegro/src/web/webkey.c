@@ -127,19 +127,25 @@ static int scancode_of(AL_CONST char *code, int *keeps_default)
  *  The character that a key press types: the one the page says it types,
  *  the control code of the few named keys that have one, and Ctrl with a
  *  letter as the letter's control code; 0 for keys that type nothing, and
- *  for any key with Alt held (the library then expects the scancode alone,
- *  as its X11 and Windows drivers give it). A modifier key types nothing
- *  and goes into no key buffer: -1, as there.
+ *  for a key with Alt held that types its own character (the library then
+ *  expects the scancode alone, as its X11 and Windows drivers give it). A
+ *  character that AltGraph, or Option on a Mac, makes of a key is typed, as
+ *  the X11 driver types it (AltGraph there is not Alt). A modifier key types
+ *  nothing and goes into no key buffer: -1, as there.
  */
 static int character_of(int character, int modifiers, int scancode)
 {
+   /* AltGraph comes as Ctrl and Alt together on Windows: neither is held. */
+   int alt = (modifiers & WEB_KEY_ALT) && !(modifiers & WEB_KEY_ALTGR);
+   int ctrl = (modifiers & WEB_KEY_CTRL) && !(modifiers & WEB_KEY_ALTGR);
+
    if (scancode >= KEY_MODIFIERS)
       return -1;
 
-   if (modifiers & WEB_KEY_ALT)
+   if (alt && !(modifiers & WEB_KEY_ALTERED))
       return 0;
 
-   if ((modifiers & WEB_KEY_CTRL) && (scancode >= KEY_A) && (scancode <= KEY_Z))
+   if (ctrl && (scancode >= KEY_A) && (scancode <= KEY_Z))
       return 1 + scancode - KEY_A;
 
    switch (scancode) {

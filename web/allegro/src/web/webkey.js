@@ -15,7 +15,10 @@ mergeInto(LibraryManager.library, {
   // controls' or its dialogs'), and those of the page's own, the elements
   // marked `data-allegro-key="CODE"', pressed by pointer, touch or their own
   // activation (Enter or Space on a focused button, say). Both reach the
-  // keyboard driver's handler alike.
+  // keyboard driver's handler alike. A key of the page's own is held down at
+  // least `shortest' ms, so that a busy program sees it; one marked
+  // `data-allegro-key-until="end"' as well (a button that ends the program)
+  // stays down until the program stops listening, however long it is busy.
   $webKeyboard__deps: ['malloc', '$webScreen'],
   $webKeyboard: {
     on_key: 0,       // the driver's handler: (down, code, character, modifiers) -> TRUE to keep the key from the browser
@@ -52,12 +55,47 @@ mergeInto(LibraryManager.library, {
       return activates && target.matches('button, a[href], summary, [role="button"]');
     },
 
+    // What each key typed with no modifier but Shift, by its code and Shift ("KeyA" and
+    // "KeyA+Shift"), as it has been seen: the characters of the user's own layout.
+    typed: {},
+
+    // The character that the key of `code` types with no modifier but `shift`, or undefined where
+    // it is not known: as it has been seen, else a letter or a digit of its own.
+    unmodified: function(code, shift) {
+      var name = shift ? code + '+Shift' : code;
+      if (Object.prototype.hasOwnProperty.call(webKeyboard.typed, name)) {
+        return webKeyboard.typed[name];
+      }
+      var letter = /^Key([A-Z])$/.exec(code);
+      if (letter) {
+        return shift ? letter[1] : letter[1].toLowerCase();
+      }
+      var digit = /^Digit([0-9])$/.exec(code);
+      return digit && !shift ? digit[1] : undefined;
+    },
+
     key: function(event) {
       if (webKeyboard.belongs_to_page(event)) {
         return;
       }
-      // WEB_KEY_CTRL, WEB_KEY_ALT and WEB_KEY_META of aintweb.h.
+      // WEB_KEY_CTRL, WEB_KEY_ALT, WEB_KEY_META, WEB_KEY_ALTGR and WEB_KEY_ALTERED of aintweb.h.
+      var altgr = typeof event.getModifierState === 'function' && event.getModifierState('AltGraph');
       var modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0);
+      var single = event.key.length > 0 && String.fromCodePoint(event.key.codePointAt(0)) === event.key;
+      var altered = false;
+      if (event.type === 'keydown' && single) {
+        if (!modifiers && !altgr) {
+          webKeyboard.typed[event.shiftKey ? event.code + '+Shift' : event.code] = event.key;
+        } else {
+          // Option on a Mac makes another character of the key: it is typed, as AltGraph's is.
+          var plain = webKeyboard.unmodified(event.code, event.shiftKey);
+          altered = plain !== undefined && plain !== event.key;
+        }
+      }
+      // Ctrl and Alt together that make another character of the key are AltGraph, as Windows
+      // has it, where a browser does not say so itself.
+      altgr = altgr || (event.ctrlKey && event.altKey && altered);
+      modifiers |= (altgr ? 8 : 0) | (altered ? 16 : 0);
       if (webKeyboard.deliver(event.type === 'keydown' ? 1 : 0, event.code, event.key, modifiers)) {
         event.preventDefault();
       }
@@ -83,10 +121,10 @@ mergeInto(LibraryManager.library, {
       return true;
     },
 
-    // ... and up, once it has been held long enough.
+    // ... and up, once it has been held long enough: for a key held until the end, never here.
     release: function() {
       var held = webKeyboard.held;
-      if (!held || held.up) {
+      if (!held || held.up || held.element.getAttribute('data-allegro-key-until') === 'end') {
         return;
       }
       held.up = true;
@@ -157,6 +195,11 @@ mergeInto(LibraryManager.library, {
     try {
       if (webKeyboard.on_key) {
         webKeyboard.listen(false);
+      }
+      // A key of the page's own still held (until the end, say) is let go with the listening.
+      if (webKeyboard.held) {
+        webKeyboard.held.element.classList.remove('allegro-key-down');
+        webKeyboard.held = null;
       }
       webKeyboard.on_key = on_key;
       webKeyboard.on_blur = on_blur;

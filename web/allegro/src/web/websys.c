@@ -95,17 +95,20 @@ static _DRIVER_INFO *gfx_drivers = NULL;
 /* web_sys_init:
  *  Makes the list of graphics drivers; the page is there already, nothing
  *  else to open. The sound and MIDI drivers are the library's own lists,
- *  which only a program that installs sound links (see below).
+ *  which only a program that installs sound links (see below). Fails, with
+ *  the library's words, when there is no memory for the list.
  */
 static int web_sys_init(void)
 {
    _unix_read_os_type();
 
    gfx_drivers = _create_driver_list();
-   if (gfx_drivers) {
-      _driver_list_append_list(&gfx_drivers, _gfx_driver_list);
-      _driver_list_append_list(&gfx_drivers, _web_gfx_driver_list);
+   if (!gfx_drivers) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return -1;
    }
+   _driver_list_append_list(&gfx_drivers, _gfx_driver_list);
+   _driver_list_append_list(&gfx_drivers, _web_gfx_driver_list);
 
    return 0;
 }

@@ -22,11 +22,19 @@ AL_ARRAY(_DRIVER_INFO, _web_mouse_driver_list);
 AL_ARRAY(_DRIVER_INFO, _web_timer_driver_list);
 
 /* The library's timer thread waits `us' microseconds, or less when the
- * timers change meanwhile: one is installed, or the thread is to end, as
+ * timers have changed since it read _web_timer_changes() as `seen' (before
+ * it worked out the wait): one is installed, or the thread is to end, as
  * _web_timer_changed() says (webtimer.c).
  */
-extern void _web_timer_wait(long us);
+extern int _web_timer_changes(void);
+extern void _web_timer_wait(int seen, long us);
 extern void _web_timer_changed(void);
+
+/* A timer was installed: the first one's time is kept (_web_timer_started(),
+ * 0 before, on the clock of emscripten_get_now), and the timer thread woken.
+ */
+extern void _web_timer_installed(void);
+extern double _web_timer_started(void);
 
 /* The page's side of the port, in webgfx.js, webkey.js, webmouse.js and
  * websys.js; each runs on the page's own thread, the caller waiting for it.
@@ -66,10 +74,16 @@ extern void _web_canvas_hide(void);
  */
 extern int _web_message_open(AL_CONST char *text, volatile int *done);
 
-/* The modifiers held with a key, as _web_keyboard_listen hands them over. */
+/* The modifiers held with a key, as _web_keyboard_listen hands them over.
+ * WEB_KEY_ALTGR is AltGraph (which Windows sends as Ctrl and Alt together);
+ * WEB_KEY_ALTERED says that the character is not the one the key types with
+ * no modifier (as Option gives another on a Mac).
+ */
 #define WEB_KEY_CTRL    1
 #define WEB_KEY_ALT     2
 #define WEB_KEY_META    4
+#define WEB_KEY_ALTGR   8
+#define WEB_KEY_ALTERED 16
 
 /* Listens for the keys of the program: those pressed on the page, unless
  * into one of its controls or dialogs, and those of the page's own (the
