@@ -241,14 +241,23 @@ void hold_up::begin() {
     }
     kill(pid_, SIGSTOP);
     begun_ = holding_ = true;
-    resume_at_ = clock::now() + length_;
+    stopped_at_ = clock::now();
+    resume_at_ = stopped_at_ + length_;
 }
 
 void hold_up::update() {
     if (holding_ && clock::now() >= resume_at_) {
         kill(pid_, SIGCONT);
+        resumed_at_ = clock::now();
         holding_ = false;
     }
+}
+
+clock::duration hold_up::held() const {
+    if (!begun_) {
+        return {};
+    }
+    return (holding_ ? clock::now() : resumed_at_) - stopped_at_;
 }
 
 std::string read_line(int fd, clock::duration bound) {

@@ -92,11 +92,15 @@ public:
     void update();
     bool begun() const { return begun_; }
     bool holding() const { return holding_; }
+    // How long it was stopped (so far, while it still is); zero before it was.
+    clock::duration held() const;
 
 private:
     pid_t pid_;
     clock::duration length_;
     clock::time_point resume_at_;
+    clock::time_point stopped_at_;
+    clock::time_point resumed_at_;
     bool begun_ = false;
     bool holding_ = false;
 };

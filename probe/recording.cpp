@@ -78,8 +78,18 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
         if (how.hold_up_at_row > 0 &&
             row_drawn({pixels.begin() + static_cast<std::ptrdiff_t>(how.hold_up_at_row) * width,
                        pixels.begin() + static_cast<std::ptrdiff_t>(how.hold_up_at_row + 1) * width},
-                      how.hold_up_at_row, 24)) {
+                      how.hold_up_at_row, 24) &&
+            !stall.begun()) {
             stall.begin();
+            result.held_at_row = how.hold_up_at_row;
+            for (int y = height - 1; y > how.hold_up_at_row; --y) {
+                if (row_drawn({pixels.begin() + static_cast<std::ptrdiff_t>(y) * width,
+                               pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * width},
+                              y, 24)) {
+                    result.held_at_row = y;
+                    break;
+                }
+            }
         }
         if (result.frames.empty()) {
             first_taken = shown_taken = taken;
@@ -111,6 +121,7 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
         last_row_seen = last_row_seen || row_drawn({pixels.end() - width, pixels.end()}, height - 1, 24);
         shown = std::move(pixels);
     }
+    result.held = stall.held();
     if (!result.frames.empty()) {
         result.frames.back().delay_ms = how.hold_ms;
         result.last_rgb = to_rgb(display, window, shown);

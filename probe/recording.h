@@ -37,6 +37,10 @@ struct recording {
     std::vector<std::uint8_t> last_rgb;
     long pictures_taken = 0;
     bool finished = false;
+    // With hold_up_at_row: the last row that showed when the program was stopped (-1 if it was
+    // not), and how long it was stopped.
+    int held_at_row = -1;
+    clock::duration held{};
 };
 
 // Records the window of `program`, drawn at 24 bits, until its last row has shown and the

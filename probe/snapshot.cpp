@@ -1,4 +1,4 @@
-// combsweep-snapshot [--record [--hold-up-at ROW]] PROGRAM OUT.png [SECONDS]
+// combsweep-snapshot [--record [--hold-up-at ROW [--hold-up-for MS]]] PROGRAM OUT.png [SECONDS]
 //
 // Runs PROGRAM (combsweep) in a private Xvfb at 24 bits, waits until the sweep
 // has drawn its last row (at most SECONDS, default 60, for the window and as
@@ -13,8 +13,10 @@
 // as frames about 20 ms apart (browsers show frames of 10 ms for 100 ms),
 // each shown for as long as it really was, the finished picture standing for
 // 2 s before the animation loops; a viewer without APNG shows the finished
-// picture. With --hold-up-at ROW, the program is stopped for 140 ms
-// once row ROW shows, to record how it catches up.
+// picture. With --hold-up-at ROW, the program is stopped for 140 ms (or MS,
+// 1 to 1000) once row ROW shows, to record how it catches up, and it says how
+// long it was held, how many ticks came meanwhile and where the catch-up
+// skipped a comb, in the words of the browser's page (probe/hold_up_words.h).
 //
 // It says what the finished picture came to: exact, caught up (a busy machine
 // held the sweep up, and it skipped a comb or more as it caught up) or wrong.
@@ -24,8 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "apng_file.h"
+#include "hold_up_words.h"
 #include "judgement.h"
 #include "picture.h"
 #include "png_file.h"
@@ -52,8 +56,16 @@ int parse_row(const char* text) {
     return end != text && *end == '\0' && row > 0 && row < probe::height ? static_cast<int>(row) : 0;
 }
 
+// MS as a length of a hold-up, 1 to 1000 ms, or 0 if it is not one.
+int parse_hold_up_ms(const char* text) {
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && ms >= 1 && ms <= 1000 ? static_cast<int>(ms) : 0;
+}
+
 int usage(const char* name) {
-    std::fprintf(stderr, "usage: %s [--record [--hold-up-at ROW]] PROGRAM OUT.png [SECONDS]\n", name);
+    std::fprintf(stderr, "usage: %s [--record [--hold-up-at ROW [--hold-up-for MS]]] PROGRAM OUT.png [SECONDS]\n",
+                 name);
     return 2;
 }
 
@@ -62,18 +74,25 @@ int usage(const char* name) {
 int main(int argc, char** argv) {
     bool record = false;
     probe::recording_options recording;
+    std::optional<probe::clock::duration> hold_up_for;
     int at = 1;
     for (; at < argc && argv[at][0] == '-'; ++at) {
         if (std::strcmp(argv[at], "--record") == 0) {
             record = true;
         } else if (std::strcmp(argv[at], "--hold-up-at") == 0 && at + 1 < argc && parse_row(argv[at + 1]) > 0) {
             recording.hold_up_at_row = parse_row(argv[++at]);
+        } else if (std::strcmp(argv[at], "--hold-up-for") == 0 && at + 1 < argc && parse_hold_up_ms(argv[at + 1]) > 0) {
+            hold_up_for = std::chrono::milliseconds(parse_hold_up_ms(argv[++at]));
         } else {
             return usage(argv[0]);
         }
     }
-    if ((argc - at != 2 && argc - at != 3) || (recording.hold_up_at_row > 0 && !record)) {
+    if ((argc - at != 2 && argc - at != 3) || (recording.hold_up_at_row > 0 && !record) ||
+        (hold_up_for && recording.hold_up_at_row == 0)) {
         return usage(argv[0]);
+    }
+    if (hold_up_for) {
+        recording.hold_up = *hold_up_for;
     }
     const char* program = argv[at];
     const char* out = argv[at + 1];
@@ -125,8 +144,13 @@ int main(int argc, char** argv) {
                          recorded.frames.size(), recorded.pictures_taken);
         }
         // A busy machine may have held the sweep up, and a picture for a page wants to be the undisturbed one.
-        std::fprintf(stderr, "combsweep-snapshot: the finished picture is %s\n",
-                     probe::judge(outcome.pixels, outcome.pixel_bits).report.c_str());
+        const probe::judgement judged = probe::judge(outcome.pixels, outcome.pixel_bits);
+        std::fprintf(stderr, "combsweep-snapshot: the finished picture is %s\n", judged.report.c_str());
+        if (record && recorded.held_at_row >= 0) {
+            const double held_ms = std::chrono::duration<double, std::milli>(recorded.held).count();
+            std::fprintf(stderr, "combsweep-snapshot: %s\n",
+                         probe::hold_up_words(judged, held_ms, recorded.held_at_row).c_str());
+        }
         if (!outcome.status) {
             std::fprintf(stderr, "combsweep-snapshot: Escape did not end the program\n");
             return 1;

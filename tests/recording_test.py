@@ -9,11 +9,13 @@ picture with rows still to come black, more rows as it goes. Its last frame
 is the closed form, as the probe's own tool judges it (a recording that a
 busy machine held up catches up, and is made again), or, for a sweep held up
 at row 100, caught up: one comb of value 10*y on every row, some rows swapped
-by the catch-up; and a viewer without animated PNG sees that finished
-picture too. It stays small.
+by the catch-up, and scripts/run says so in the page's words (how long it
+was held, the ticks that waited, which comb skipped between which rows); and
+a viewer without animated PNG sees that finished picture too. It stays small.
 """
 
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -52,7 +54,7 @@ def read_animation(path):
 
 class recording(unittest.TestCase):
     def record(self, *options):
-        """Records a sweep with scripts/run; the path of the recording."""
+        """Records a sweep with scripts/run; the path of the recording, and what the script said."""
         scratch = tempfile.mkdtemp(prefix="combsweep-recording.")
         self.addCleanup(subprocess.run, ["rm", "-rf", scratch], check=False)
         path = os.path.join(scratch, "sweep.png")
@@ -63,7 +65,7 @@ class recording(unittest.TestCase):
         said = done.stdout + done.stderr
         self.assertEqual(done.returncode, 0, said)
         self.assertIn(f"saved the recording to {path}", said)
-        return path
+        return path, said
 
     def check_recording(self, path):
         """Checks the recording at `path` frame by frame; the judgement of its finished picture,
@@ -116,11 +118,32 @@ class recording(unittest.TestCase):
 
     def test_the_sweep_is_recorded_exactly_and_ends_on_the_closed_form(self):
         # A recording that a busy machine held up catches up, and is made again.
-        exact_runs(lambda attempt: self.check_recording(self.record()), "recording")
+        exact_runs(lambda attempt: self.check_recording(self.record()[0]), "recording")
 
     def test_a_sweep_held_up_at_row_100_is_recorded_catching_up_with_its_combs_swapped(self):
-        verdict, report = self.check_recording(self.record("--hold-up-at", "100"))
+        path, said = self.record("--hold-up-at", "100")
+        verdict, report = self.check_recording(path)
         self.assertEqual(verdict, "caught up", report)
+        # Said as the page says it: how long, at which row, the ticks that waited, and the left
+        # comb's skip that 14 of them make, between the rows that the probe's judgement names.
+        held = re.search(r"combsweep was held up for (\d+) ms while it drew row (\d+)\. Its timer went on "
+                         r"ticking, 100 times a second: (\d+) ticks came meanwhile and waited", said)
+        self.assertIsNotNone(held, said)
+        ms, row, ticks = (int(number) for number in held.groups())
+        self.assertTrue(140 <= ms < 1000 and 100 <= row < 479 and ticks == round(ms / 10), held.group(0))
+        skip = re.search(r"the left comb between rows (\d+) and (\d+)", report)
+        self.assertIsNotNone(skip, report)
+        self.assertIn(f"The left comb skipped a phase between rows {skip.group(1)} and {skip.group(2)} (that tick "
+                      "found exactly 10 ticks waiting)", said)
+
+    def test_a_hold_up_of_250_ms_skips_each_comb_and_says_so(self):
+        path, said = self.record("--hold-up-at", "100", "--hold-up-for", "250")
+        verdict, report = self.check_recording(path)
+        self.assertEqual(verdict, "caught up", report)
+        self.assertRegex(said, r"combsweep was held up for (2[5-9]\d|[3-9]\d\d) ms while it drew row")
+        self.assertRegex(said, r"(?i)the right comb skipped a phase between rows \d+ and \d+ \(that tick found exactly "
+                               r"20 ticks waiting\)")
+        self.assertRegex(said, r"(?i)the left comb skipped a phase between rows \d+ and \d+")
 
 
 if __name__ == "__main__":

@@ -37,6 +37,7 @@ const engines = {
       shared_memory: 'Chromium has no setting that turns shared memory off in an isolated page',
       storage: 'Chromium has no setting that turns web storage off alone',
       site_data: {block_site_data: true},  // its cookie setting, "Don't allow sites to save data"
+      canvas_reading: 'Chromium has no setting that blanks what a page reads back from a canvas',
     },
   },
   firefox: {
@@ -53,6 +54,8 @@ const engines = {
       shared_memory: {prefs: {'javascript.options.shared_memory': false}},
       storage: {prefs: {'dom.storage.enabled': false}},
       site_data: {prefs: {'network.cookie.cookieBehavior': 2}},  // "Block cookies: all cookies"
+      // Its protection against fingerprinting, which blanks what a page reads back from a canvas.
+      canvas_reading: {prefs: {'privacy.resistFingerprinting': true}},
     },
   },
   webkit: {
@@ -69,6 +72,7 @@ const engines = {
       shared_memory: {shared_memory: false},  // as Debian ships it
       storage: 'WebKitGTK has no setting that turns web storage off alone',
       site_data: 'MiniBrowser has no setting that blocks cookies and site data',
+      canvas_reading: 'WebKitGTK has no setting that blanks what a page reads back from a canvas',
     },
   },
 };

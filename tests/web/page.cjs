@@ -135,6 +135,37 @@ async function expect_exact_runs(run, judge = judge_picture) {
   }
 }
 
+// What the page's timeline shows (web/page/timeline.js): its points read back from the plot as
+// {row, ms} (the plot's coordinates, as its data-area and data-ms-across say they stand), the
+// marks of the skips ({after, before, side}), whether a hold-up is shaded, and the lines of the CSV
+// that its link saves, each {row, ms, comb, skip_before} (null while it saves nothing).
+function read_timeline(tab) {
+  return tab.evaluate(async () => {
+    const plot = document.getElementById('timeline');
+    const [left, top, right, bottom] = (plot.dataset.area || '0 0 1 1').split(' ').map(Number);
+    const across = Number(plot.dataset.msAcross);
+    const points = document.getElementById('timeline-line').getAttribute('points').trim().split(/\s+/)
+      .filter(Boolean).map((point) => {
+        const [x, y] = point.split(',').map(Number);
+        return {row: Math.round((y - top) / (bottom - top) * 480), ms: (x - left) / (right - left) * across};
+      });
+    const marks = [...document.querySelectorAll('#timeline-marks .skip')].map((mark) => ({
+      after: Number(mark.dataset.after), before: Number(mark.dataset.before),
+      side: mark.classList.contains('L') ? 'L' : mark.classList.contains('R') ? 'R' : '?'}));
+    const link = document.getElementById('timeline-csv');
+    let csv = null;
+    if (link.href) {
+      const [names, ...lines] = (await (await fetch(link.href)).text()).trim().split('\n');
+      csv = {names, rows: lines.map((line) => {
+        const [row, ms, comb, skip_before] = line.split(',');
+        return {row: Number(row), ms: Number(ms), comb, skip_before};
+      })};
+    }
+    return {points, marks, csv, held_shaded: document.getElementById('timeline-hold').getAttribute('display') !== 'none',
+            ms_per_unit: across / (right - left)};
+  });
+}
+
 // Presses Escape on the page and holds it until the page says the program ended; the status.
 async function end_with_escape(tab, bound_ms) {
   await tab.key('Escape', true);
@@ -163,6 +194,6 @@ function page_problems(tab) {
   return tab.evaluate(() => (window.combsweep_test ? window.combsweep_test.problems : []));
 }
 
-module.exports = {pause, wait_for, status_of, wait_for_status, wait_for_row, read_canvas, judge_picture,
+module.exports = {pause, wait_for, status_of, wait_for_status, wait_for_row, read_canvas, read_timeline, judge_picture,
                   expect_valid_picture, expect_exact_runs, verdict_of_status, end_with_escape,
                   workers_running, workers_gone, page_problems};

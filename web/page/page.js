@@ -2,9 +2,11 @@
 // (checks.js), isolating the page with a service worker of its own where the
 // server sends no isolation headers (self_isolation.js), loads and starts it
 // (combsweep.js, on a worker of its own), sizes the canvas to the window and
-// says how the program is doing, and how it ended. The Escape button, and the
-// hold-up control (hold_up.js), are enabled while the program's keyboard
-// listens, and never after a failure.
+// says how the program is doing, and how it ended, which it tells the page's
+// account of the sweep (sweep.js) too: the hold-up control (hold_up.js), the
+// timeline (timeline.js), the views of the skips (skips.js) and Run again
+// (run_again.js) follow it. The Escape button is enabled while the program's
+// keyboard listens, and never after a failure.
 'use strict';
 
 (function () {
@@ -16,8 +18,8 @@
     status.className = 'failed';
     return;
   }
-  if (typeof combsweep_checks === 'undefined' || typeof combsweep_isolation === 'undefined' ||
-      typeof combsweep_hold_up === 'undefined') {
+  if ([typeof combsweep_checks, typeof combsweep_isolation, typeof combsweep_sweep, typeof combsweep_hold_up,
+       typeof combsweep_timeline, typeof combsweep_skips, typeof combsweep_run_again].includes('undefined')) {
     return;
   }
   const status = document.getElementById('status');
@@ -38,7 +40,7 @@
   function fail(text) {
     failed = true;
     escape_key.disabled = true;
-    combsweep_hold_up.running(false);
+    combsweep_sweep.set_state('failed');
     say(text, true);
   }
 
@@ -53,12 +55,15 @@
   }
 
   // The canvas as large as the window allows: scaled down to fit a narrow one, and up only
-  // by whole multiples of its pixels on a large one, never smoothed.
+  // by whole multiples of its pixels on a large one, never smoothed; the timeline beside it where
+  // there is room for it too (18rem, and the gap between), below it otherwise.
   function fit_canvas() {
     const room_x = document.documentElement.clientWidth - 32;
     const room_y = window.innerHeight - 240;
     const scale = Math.max(1, Math.floor(Math.min(room_x / canvas.width, room_y / canvas.height)));
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
     document.documentElement.style.setProperty('--scale', String(scale));
+    document.querySelector('main').classList.toggle('beside', room_x >= canvas.width * scale + 19 * rem);
   }
 
   // A copy in memory of the script that the program's threads start from, or null where they
@@ -109,7 +114,9 @@
       say('Running combsweep: press Escape, or the Escape button, to end it.');
     }
     escape_key.disabled = !listening || failed;
-    combsweep_hold_up.running(listening && !failed);
+    if (listening && !failed) {
+      combsweep_sweep.set_state('running');
+    }
   });
 
   // Loads and starts the program, its module from `download`, its threads from `threads_copy` if
@@ -126,7 +133,7 @@
       printErr: (text) => console.error(text),
       onExit: (code) => {
         escape_key.disabled = true;
-        combsweep_hold_up.running(false);
+        combsweep_sweep.set_state('ended');
         say('combsweep ended with status ' + code, code !== 0);
       },
       onAbort: (what) => fail('combsweep stopped: ' + what),

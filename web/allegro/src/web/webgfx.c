@@ -11,8 +11,16 @@
  *      A pixel value v reads as the colour 0xRRGGBB, as on a 24 or 32-bit
  *      X11 window.
  *
+ *      The driver keeps a record of its drawing, on the drawing thread: the
+ *      time each line was first drawn on once the program's first timer was
+ *      installed (what a program draws at its pace; not the clearing of the
+ *      screen as it is set up), in ms since then, which the page reads with
+ *      the lines it copies: a timeline of the program's own, which no
+ *      reading of the canvas could give.
+ *
  *      The page may hold the program up, as a busy machine would: the
- *      thread that next draws on the screen stops there for as long as the
+ *      thread that next draws on the screen (or, if the page names one, on
+ *      a line at or below a line it names) stops there for as long as the
  *      page asked, while the library's timer thread goes on ticking (see
  *      aintweb.h).
  *
@@ -75,14 +83,17 @@ GFX_DRIVER gfx_web_canvas =
 
 static unsigned char *screen_pixels = NULL;
 static volatile unsigned char *dirty_lines = NULL;
+static double *line_drawn = NULL;   /* ms since the first timer, -1 until drawn on after it */
 static volatile int frames_shown = 0;
 static int canvas_shown = FALSE;   /* the page copies the screen onto its canvas */
 
 /* The line that the calling thread draws on, to be marked when it is done. */
 static _Thread_local int selected_line = -1;
 
-/* How long the page asks the program to be held up, in ms; 0 when it does not. */
-static volatile int hold_request = 0;
+/* What the page asks: a hold-up of [0] ms, 0 for none, at the first line drawn
+ * on at or below line [1] (-1 for any).
+ */
+static volatile int hold_request[2] = { 0, -1 };
 
 
 
@@ -93,7 +104,7 @@ static volatile int hold_request = 0;
  */
 static void hold_up(int line)
 {
-   int ms = __atomic_exchange_n(&hold_request, 0, __ATOMIC_SEQ_CST);
+   int ms = __atomic_exchange_n(&hold_request[0], 0, __ATOMIC_SEQ_CST);
    struct timespec pause;
    double from;
 
@@ -112,9 +123,18 @@ static void hold_up(int line)
 
 /* mark_line:
  *  Tells the page that `line' has changed: the pixels are written by now.
+ *  The first time since the first timer was installed, the record says
+ *  when, before the mark that the page reads it by.
  */
 static void mark_line(int line)
 {
+   double started;
+
+   if (line_drawn[line] < 0) {
+      started = _web_timer_started();
+      if (started > 0)
+         line_drawn[line] = emscripten_get_now() - started;
+   }
    __atomic_store_n(&dirty_lines[line], 1, __ATOMIC_SEQ_CST);
 }
 
@@ -133,7 +153,8 @@ static uintptr_t web_write_line(BITMAP *bmp, int line)
       mark_line(selected_line);
    selected_line = new_line;
 
-   if (__atomic_load_n(&hold_request, __ATOMIC_SEQ_CST))
+   if ((__atomic_load_n(&hold_request[0], __ATOMIC_SEQ_CST)) &&
+       (new_line >= __atomic_load_n(&hold_request[1], __ATOMIC_SEQ_CST)))
       hold_up(new_line);
 
    return (uintptr_t)bmp->line[line];
@@ -161,7 +182,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    char tmp1[64], tmp2[64], buf[256];
    AL_CONST char *configured, *selector;
    BITMAP *bmp;
-   int shown;
+   int shown, y;
 
    if (color_depth != 32) {
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported color depth"));
@@ -175,13 +196,16 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 
    screen_pixels = _AL_MALLOC_ATOMIC(w * h * 4);
    dirty_lines = _AL_MALLOC_ATOMIC(h);
-   if ((!screen_pixels) || (!dirty_lines)) {
+   line_drawn = _AL_MALLOC_ATOMIC(h * sizeof(double));
+   if ((!screen_pixels) || (!dirty_lines) || (!line_drawn)) {
       web_gfx_exit(NULL);
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
    memset(screen_pixels, 0, w * h * 4);
    memset((void *)dirty_lines, 0, h);
+   for (y = 0; y < h; y++)
+      line_drawn[y] = -1;
 
    /* Everything that can fail here is done before the page is given the screen. */
    bmp = _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web_canvas, 32, w * 4);
@@ -195,7 +219,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    configured = get_config_string(uconvert_ascii("graphics", tmp1), uconvert_ascii("canvas", tmp2), NULL);
    selector = uconvert(configured ? configured : empty_string, U_CURRENT, buf, U_UTF8, sizeof(buf));
 
-   shown = _web_canvas_show(selector, screen_pixels, dirty_lines, &frames_shown, &hold_request, w, h);
+   shown = _web_canvas_show(selector, screen_pixels, dirty_lines, line_drawn, &frames_shown, hold_request, w, h);
    if (shown != 0) {
       destroy_bitmap(bmp);
       web_gfx_exit(NULL);
@@ -239,10 +263,13 @@ static void web_gfx_exit(BITMAP *bmp)
 
    _AL_FREE(screen_pixels);
    _AL_FREE((void *)dirty_lines);
+   _AL_FREE(line_drawn);
    screen_pixels = NULL;
    dirty_lines = NULL;
+   line_drawn = NULL;
    selected_line = -1;
-   __atomic_store_n(&hold_request, 0, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[0], 0, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[1], -1, __ATOMIC_SEQ_CST);
 }
 
 

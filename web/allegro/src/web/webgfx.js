@@ -21,11 +21,22 @@ mergeInto(LibraryManager.library, {
     out: null,      // the picture's pixels as 32-bit RGBA words
     pixels: 0,      // address of the screen's first pixel
     dirty: 0,       // address of a byte per line, set when the line has changed
+    drawn: 0,       // address of a double per line: when it was first drawn on, -1 until then
     frames: 0,      // address of the count of display frames shown
-    hold: 0,        // address of the hold-up the page asks for, in ms
+    hold: 0,        // address of the hold-up the page asks for: its ms, and the line to hold at
     width: 0,
     height: 0,
     request: 0,     // the pending animation frame, 0 when stopped
+    told: null,     // a byte per line: 1 once the page has been told that it was drawn on
+
+    // Tells the page something of the screen: an event on its window, which never throws here.
+    tell: function(name, detail) {
+      try {
+        window.dispatchEvent(new CustomEvent(name, {detail: detail}));
+      } catch (e) {
+        // A page that cannot be told has asked for nothing.
+      }
+    },
 
     // Copies every line that has changed since the last call onto the canvas.
     copy: function() {
@@ -33,10 +44,20 @@ mergeInto(LibraryManager.library, {
       var out = webScreen.out;
       var top = -1;
       var bottom = -1;
+      var lines = [];
+      var ms = [];
       for (var y = 0; y < webScreen.height; y++) {
         // Cleared before the line is read: a pixel drawn after that marks it again.
         if (Atomics.exchange(HEAPU8, webScreen.dirty + y, 0) === 0) {
           continue;
+        }
+        // The record of when, written before the mark that was just read (-1 for drawing before
+        // the first timer, which the record leaves out).
+        var when = HEAPF64[(webScreen.drawn >> 3) + y];
+        if (!webScreen.told[y] && when >= 0) {
+          webScreen.told[y] = 1;
+          lines.push(y);
+          ms.push(when);
         }
         var from = (webScreen.pixels >> 2) + y * width;
         var to = y * width;
@@ -52,6 +73,9 @@ mergeInto(LibraryManager.library, {
       if (top >= 0) {
         webScreen.context.putImageData(webScreen.image, 0, 0, 0, top, width, bottom - top + 1);
       }
+      if (lines.length) {
+        webScreen.tell('allegro-drawn', {lines: lines, ms: ms});
+      }
     },
 
     // One display frame: show what changed, count the frame, wake whoever waits for it.
@@ -62,12 +86,20 @@ mergeInto(LibraryManager.library, {
       Atomics.notify(HEAP32, webScreen.frames >> 2);
     },
 
-    // The page asks for the program to be held up: the thread that next draws stops there.
+    // The page asks for the program to be held up: the thread that next draws (at or below the
+    // line asked for, if one is) stops there. The line is set before the length, which the
+    // drawing thread looks at first.
     hold_up: function(event) {
       var ms = event.detail && event.detail.ms;
-      if (webScreen.hold && typeof ms === 'number' && ms >= 0 && ms <= 10000) {
-        Atomics.store(HEAP32, webScreen.hold >> 2, Math.round(ms));
+      var line = event.detail && event.detail.line;
+      if (!webScreen.hold || typeof ms !== 'number' || !(ms >= 0 && ms <= 10000)) {
+        return;
       }
+      if (line !== undefined && !(Number.isInteger(line) && line >= 0 && line < webScreen.height)) {
+        return;
+      }
+      Atomics.store(HEAP32, (webScreen.hold >> 2) + 1, line === undefined ? -1 : line);
+      Atomics.store(HEAP32, webScreen.hold >> 2, Math.round(ms));
     },
 
     // Stops the copying: from here on the page reads nothing of the program's memory.
@@ -77,7 +109,10 @@ mergeInto(LibraryManager.library, {
         window.removeEventListener('allegro-hold-up', webScreen.hold_up);
       }
       webScreen.request = 0;
-      webScreen.pixels = webScreen.dirty = webScreen.frames = webScreen.hold = 0;
+      if (webScreen.pixels) {
+        webScreen.tell('allegro-screen', {pixels: null, width: webScreen.width, height: webScreen.height});
+      }
+      webScreen.pixels = webScreen.dirty = webScreen.drawn = webScreen.frames = webScreen.hold = 0;
     },
 
     // The screen pixel under the point (clientX, clientY) of the viewport: {x, y, inside}, the
@@ -115,8 +150,8 @@ mergeInto(LibraryManager.library, {
 
   _web_canvas_show__deps: ['$webScreen'],
   _web_canvas_show__proxy: 'sync',
-  _web_canvas_show__sig: 'iiiiiiii',
-  _web_canvas_show: function(selector, pixels, dirty, frames, hold, width, height) {
+  _web_canvas_show__sig: 'iiiiiiiii',
+  _web_canvas_show: function(selector, pixels, dirty, drawn, frames, hold, width, height) {
     var canvas = webScreen.find(UTF8ToString(selector));
     if (!canvas || typeof canvas.getContext !== 'function') {
       return -1;
@@ -139,12 +174,16 @@ mergeInto(LibraryManager.library, {
       context.putImageData(webScreen.image, 0, 0);
       webScreen.pixels = pixels;
       webScreen.dirty = dirty;
+      webScreen.drawn = drawn;
       webScreen.frames = frames;
       webScreen.hold = hold;
       webScreen.width = width;
       webScreen.height = height;
+      webScreen.told = new Uint8Array(height);
       webScreen.request = requestAnimationFrame(webScreen.frame);
       window.addEventListener('allegro-hold-up', webScreen.hold_up);
+      webScreen.tell('allegro-screen', {pixels: HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height),
+                                        width: width, height: height});
       return 0;
     } catch (e) {
       webScreen.stop();
@@ -152,15 +191,11 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  _web_held_up__deps: ['$webScreen'],
   _web_held_up__proxy: 'async',
   _web_held_up__sig: 'vid',
   _web_held_up: function(line, ms) {
-    try {
-      window.dispatchEvent(ms < 0 ? new CustomEvent('allegro-holding-up', {detail: {line: line}})
-                                  : new CustomEvent('allegro-held-up', {detail: {line: line, ms: ms}}));
-    } catch (e) {
-      // A page that cannot be told asked for nothing.
-    }
+    webScreen.tell(ms < 0 ? 'allegro-holding-up' : 'allegro-held-up', ms < 0 ? {line: line} : {line: line, ms: ms});
   },
 
   _web_canvas_hide__deps: ['$webScreen'],

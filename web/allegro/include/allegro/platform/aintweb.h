@@ -45,15 +45,28 @@ extern double _web_timer_started(void);
  * `selector' names (the page's own canvas when it is empty): once every
  * display frame it copies the lines whose byte in `dirty' is set, clearing
  * it, then adds 1 to `*frames' and wakes whoever waits on it as a futex.
+ * `drawn' is the driver's record of its drawing, a double a line: when the
+ * line was first drawn on after the first timer was installed, in ms since
+ * then (-1 until it is), written before the line's byte in `dirty' is set.
+ *
+ * The page hears of it on its window: an `allegro-screen' event as the
+ * screen is shown (`detail.pixels', the screen's memory as a Uint32Array of
+ * values 0xRRGGBB, `detail.width' and `detail.height') and as it goes
+ * (`detail.pixels' null: the memory is no longer the screen's), and with
+ * the lines of each display frame that were drawn on for the first time, an
+ * `allegro-drawn' event (`detail.lines', `detail.ms': each line and when).
+ *
  * While it shows the screen, the page may ask for the program to be held up:
  * an `allegro-hold-up' event on its window, `detail.ms' saying for how long
- * (1 to 10000 ms; 0 takes back one not yet made), sets `*hold' to that, and
- * the thread that next draws on the screen stops for as long (see
- * _web_held_up). 0 on success, -1 if there is no such
- * canvas, -2 if it cannot be drawn on.
+ * (1 to 10000 ms; 0 takes back one not yet made) and `detail.line', if it
+ * is given, the line to hold it at (the program is held when it first draws
+ * on that line or one below it), sets hold[0] and hold[1] (-1 for any line)
+ * to that, and the thread that draws there stops for as long (see
+ * _web_held_up). 0 on success, -1 if there is no such canvas, -2 if it
+ * cannot be drawn on.
  */
 extern int _web_canvas_show(AL_CONST char *selector, AL_CONST void *pixels, volatile unsigned char *dirty,
-                            volatile int *frames, volatile int *hold, int w, int h);
+                            AL_CONST double *drawn, volatile int *frames, volatile int *hold, int w, int h);
 
 /* The program is held up while it draws `line': `ms' -1 as it stops, and
  * as it goes on how long it waited (as measured on its thread). The page is
