@@ -1,5 +1,5 @@
-// combsweep-bench [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE BARE_SITE RUNNER] [--plots DIR]
-//                 COMBSWEEP BARE_WINDOW RUNS
+// combsweep-bench [--windows EXE BARE_EXE WINE64 PREFIX] [--wayland BARE_WAYLAND]
+//                 [--web SITE BARE_SITE RUNNER] [--plots DIR] COMBSWEEP BARE_WINDOW RUNS
 //
 // Runs combsweep and the bare X11 window, its floor, alternately RUNS times
 // each in one private Xvfb at 24 bits, and measures each run from the
@@ -10,7 +10,10 @@
 //
 // With --windows, also the Windows build EXE and its own floor, the bare Win32
 // window BARE_EXE, under Wine (the loader WINE64, in the Wine prefix PREFIX,
-// made there as the tests make theirs). With --web, also the browser build in
+// made there as the tests make theirs). With --wayland, also combsweep on
+// Wayland itself and its own floor, the bare Wayland window BARE_WAYLAND, in a
+// headless sway of its own with no X server (probe/wayland.h), each row seen
+// in copies of the output, taken one after another. With --web, also the browser build in
 // SITE and its floor, the bare page in BARE_SITE, in each browser engine
 // (Chromium, Firefox, WebKit), run by RUNNER (bench/web_run.cjs), which reads
 // the rows from inside the page. With --plots, writes the data of the plots
@@ -33,6 +36,7 @@
 #include "process.h"
 #include "run.h"
 #include "table.h"
+#include "wayland.h"
 #include "wine.h"
 #include "xvfb.h"
 
@@ -50,8 +54,8 @@ struct subject {
 
 int usage(const char* name) {
     std::fprintf(stderr,
-                 "usage: %s [--windows EXE BARE_EXE WINE64 PREFIX] [--web SITE BARE_SITE RUNNER] [--plots DIR] "
-                 "COMBSWEEP BARE_WINDOW RUNS\n",
+                 "usage: %s [--windows EXE BARE_EXE WINE64 PREFIX] [--wayland BARE_WAYLAND] "
+                 "[--web SITE BARE_SITE RUNNER] [--plots DIR] COMBSWEEP BARE_WINDOW RUNS\n",
                  name);
     return 2;
 }
@@ -60,6 +64,7 @@ int usage(const char* name) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> windows;
+    std::vector<std::string> wayland;
     std::vector<std::string> web;
     std::string plots;
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -76,7 +81,8 @@ int main(int argc, char** argv) {
     };
     std::vector<std::string> plots_value;
     while (at < args.size() && args[at].rfind("--", 0) == 0) {
-        if (!take("--windows", 4, windows) && !take("--web", 3, web) && !take("--plots", 1, plots_value)) {
+        if (!take("--windows", 4, windows) && !take("--wayland", 1, wayland) && !take("--web", 3, web) &&
+            !take("--plots", 1, plots_value)) {
             return usage(argv[0]);
         }
     }
@@ -128,6 +134,22 @@ int main(int argc, char** argv) {
                                       prefix->environment(), "bare-window", false));
         }
 
+        // One session for every Wayland run, and a keyboard of the probe's on its seat all along.
+        std::unique_ptr<probe::wayland_session> session;
+        std::unique_ptr<probe::virtual_keyboard> keyboard;
+        if (!wayland.empty()) {
+            std::fprintf(stderr, "starting a headless sway\n");
+            session = std::make_unique<probe::wayland_session>();
+            keyboard = std::make_unique<probe::virtual_keyboard>(*session);
+            for (const bench::wayland_subject& who :
+                 {bench::wayland_subject{"combsweep on Wayland", {operands[0]}, true},
+                  bench::wayland_subject{"bare Wayland window (floor)", {wayland[0]}, false}}) {
+                auto* s = session.get();
+                auto* k = keyboard.get();
+                subjects.push_back(
+                    {who.label, [who, s, k] { return bench::measure_wayland(who, *s, *k); }, who.sweeps});
+            }
+        }
         if (!web.empty()) {
             // Each engine beside its own floor, both served and driven alike.
             const struct {

@@ -1,12 +1,15 @@
 // What one measured run of a program comes to, and the ways of measuring one:
 // a program with a window on an X display (combsweep, the Windows build under
-// Wine, the bare windows), and a page in a browser engine (the browser build,
-// the bare page).
+// Wine, the bare windows), a program with a window on a Wayland compositor
+// (combsweep, the bare Wayland window), and a page in a browser engine (the
+// browser build, the bare page).
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "wayland.h"
 
 namespace bench {
 
@@ -32,6 +35,18 @@ struct x11_subject {
 // One run of `who` on the display, from the outside: start to window mapped and to
 // each row visible, Escape to process end, CPU share and peak memory. Throws on failure.
 run_result measure_x11(const x11_subject& who, const std::string& display_name);
+
+// A program with a window to measure on a Wayland compositor.
+struct wayland_subject {
+    std::string label;
+    std::vector<std::string> command;
+    bool sweeps;  // draws rows 1 to 479, rather than row 1 alone
+};
+
+// One run of `who` in the session, from the outside: start to each row visible, Escape (typed
+// through `keyboard`) to process end, CPU share and peak memory. Throws on failure.
+run_result measure_wayland(const wayland_subject& who, const probe::wayland_session& session,
+                           probe::virtual_keyboard& keyboard);
 
 // A page to measure in a browser engine.
 struct web_subject {

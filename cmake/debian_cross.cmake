@@ -1,8 +1,10 @@
 # What the cross toolchain files share (cmake/toolchain-TRIPLET.cmake): a build
 # for Linux on another processor with Debian's cross-compilers
 # (crossbuild-essential-ARCH) and the target architecture's development
-# packages (liballegro4-dev:ARCH), found through the target's pkg-config
-# (pkgconf:ARCH brings TRIPLET-pkg-config). The toolchain file sets
+# packages (libwayland-dev:ARCH and the rest that debian/control names, which
+# the static Allegro with our Wayland port is built with: scripts/lib.sh,
+# build_native_allegro), found through the target's pkg-config (pkgconf:ARCH
+# brings TRIPLET-pkg-config). The toolchain file sets
 # `cross_triplet`, `cross_processor` and `cross_emulator` before including this.
 #
 # The program runs under qemu-user (qemu-user-static) where the build runs

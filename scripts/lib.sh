@@ -70,15 +70,16 @@ ensure_packages() {
   fi
 }
 
-# What building the program and its tests needs.
-build_packages=(g++ cmake make pkg-config liballegro4-dev libx11-dev libxtst-dev libpng-dev libgtest-dev libgmock-dev librsvg2-bin)
+# What building the program and its tests needs (with the static Allegro: native_allegro_packages).
+build_packages=(g++ cmake make pkg-config libx11-dev libxtst-dev libpng-dev libgtest-dev libgmock-dev librsvg2-bin)
 
 # Configures and builds the given targets, or everything. Configured each time,
-# so that what was installed since (GoogleTest, say) is found.
+# so that what was installed since (GoogleTest, say) is found; with the static Allegro
+# that build_native_allegro made, if it ran, else with the system's.
 build() {
   say "building in ${build_dir#"$PWD"/}"
   mkdir -p "$build_dir"
-  logged "$build_dir/configure.log" cmake -S "$top" -B "$build_dir"
+  logged "$build_dir/configure.log" cmake -S "$top" -B "$build_dir" -DCOMBSWEEP_ALLEGRO_PREFIX="${native_allegro:-}"
   logged "$build_dir/build.log" cmake --build "$build_dir" --parallel "$(nproc)" ${1:+--target "$@"}
 }
 
@@ -260,6 +261,9 @@ toolchain_versions() {
     web)
       emcc -v 2>&1 | grep -E '^(emcc|.*clang version)' || true
       wasm-opt --version 2>&1 | head -n 1 ;;
+    native)
+      cc --version 2>&1 | head -n 1
+      pkg-config --modversion x11 wayland-client xkbcommon wayland-protocols 2>&1 | paste -sd' ' ;;
   esac
   cmake --version | head -n 1
 }
@@ -322,10 +326,14 @@ build_static_allegro() {
   rm -rf "$allegro/src" "$allegro/build"
 }
 
+# How every static build of ours configures the library: the library alone (no addons,
+# examples, tools, tests or documentation). The Debian package's build takes them too.
+static_allegro_options=(-DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off
+                        -DWANT_EXAMPLES=off -DWANT_TOOLS=off -DWANT_TESTS=off -DWANT_DOCS=off)
+
 # Configures the library's sources in DIR/src into DIR/build, to be installed in DIR/install,
-# as every static build of ours is: the library alone (no addons, examples, tools, tests or
-# documentation), with C_FLAGS and no build path in its objects, by the command CONFIGURE...
-# ("cmake", say), with the OPTIONs after it.
+# as every static build of ours is (static_allegro_options), with C_FLAGS and no build path in
+# its objects, by the command CONFIGURE... ("cmake", say), with the OPTIONs after them.
 #
 #   configure_allegro DIR C_FLAGS CONFIGURE... -- [OPTION...]
 configure_allegro() {
@@ -338,8 +346,37 @@ configure_allegro() {
   shift
   "${configure[@]}" -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS="$c_flags -ffile-prefix-map=$dir=allegro" -DCMAKE_INSTALL_PREFIX="$dir/install" \
-    -DSHARED=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off -DWANT_EXAMPLES=off \
-    -DWANT_TOOLS=off -DWANT_TESTS=off -DWANT_DOCS=off "$@"
+    "${static_allegro_options[@]}" "$@"
+}
+
+# What the static Allegro of this machine is built with: the X11 port and our Wayland port
+# (wayland/), and neither sound nor modules, which combsweep does without.
+native_allegro_options=(-DALLEGRO_USE_CONSTRUCTOR=1 -DWANT_WAYLAND=on -DWANT_X11=on -DWANT_OSS=off -DWANT_ALSA=off -DWANT_JACK=off
+                        -DWANT_SGIAUDIO=off -DWANT_MODULES=off -DWANT_LINUX_CONSOLE=off)
+
+# What building it needs, as Debian names it.
+native_allegro_packages=(cmake make gcc patch pkg-config libx11-dev libxext-dev libxcursor-dev libxpm-dev
+                         libxxf86vm-dev libwayland-dev libxkbcommon-dev wayland-protocols libdecor-0-dev)
+
+# Builds the static Allegro of this machine, with the Wayland port, into the cache unless it is
+# there (see build_static_allegro); with a CMake TOOLCHAIN_FILE, for the machine that it names.
+# Sets `allegro`, and `native_allegro` to where it is installed, which `build` then builds
+# combsweep with.
+#
+#   build_native_allegro [TOOLCHAIN_FILE]
+build_native_allegro() {
+  local port keys configure=(cmake) what="this machine (X11 and Wayland)"
+  mapfile -t port < <(find "$top/wayland/allegro" -type f | LC_ALL=C sort)
+  keys=("${port[@]}" "$top"/wayland/patches/*.patch)
+  if [[ -n ${1:-} ]]; then
+    configure+=("-DCMAKE_TOOLCHAIN_FILE=$1")
+    keys+=("$1" "$top/cmake/debian_cross.cmake")
+    what="the machine of $(basename "$1") (X11 and Wayland)"
+  fi
+  fetch_allegro_source || return 1
+  build_static_allegro native "$what" "$top/wayland/patches" "$top/wayland/allegro" keys configure "" \
+    "${native_allegro_options[@]}" || return 1
+  native_allegro=$allegro/install
 }
 
 # Unpacks the checked tarball into DIR/src, copies the files below OVERLAY (if
@@ -394,6 +431,14 @@ ensure_web_client() {
   echo "$client/node_modules"
 }
 
+# True if WAYLAND_DISPLAY names a compositor's socket that is here (in XDG_RUNTIME_DIR, or a path).
+wayland_session_here() {
+  local socket=${WAYLAND_DISPLAY:-}
+  [[ -n $socket ]] || return 1
+  [[ $socket == /* ]] || socket=${XDG_RUNTIME_DIR:-/nonexistent}/$socket
+  [[ -S $socket ]]
+}
+
 # True on a system with Debian's package tools, where what is missing is installed.
 have_debian_tools() {
   command -v apt-get >/dev/null && command -v dpkg-query >/dev/null
@@ -423,6 +468,8 @@ need_info() {
     x11) echo "pc x11|X11's development files|libx11-dev|libX11-devel|libx11|libX11-devel" ;;
     xtst) echo "pc xtst|XTest's development files|libxtst-dev|libXtst-devel|libxtst|libXtst-devel" ;;
     libpng) echo "pc libpng|libpng's development files|libpng-dev|libpng-devel|libpng|libpng16-devel" ;;
+    wayland) echo "pc wayland-client|Wayland's development files|libwayland-dev|wayland-devel|wayland|wayland-devel" ;;
+    xkbcommon) echo "pc xkbcommon|xkbcommon's development files|libxkbcommon-dev|libxkbcommon-devel|libxkbcommon|libxkbcommon-devel" ;;
     *) say "no such need: $1"; return 1 ;;
   esac
 }

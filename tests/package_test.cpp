@@ -21,6 +21,7 @@
 #include "scratch_dir.h"
 #include "sweep.h"
 #include "sweep_checks.h"
+#include "wayland.h"
 #include "xvfb.h"
 
 namespace {
@@ -109,8 +110,12 @@ TEST_F(package, is_named_for_its_version_and_holds_each_file_at_its_place) {
     }
     const auto fields = run({"dpkg-deb", "-f", deb_, "Architecture", "Depends", "Recommends"});
     EXPECT_NE(fields.output.find("Architecture: " + arch() + "\n"), std::string::npos) << fields.output;
-    EXPECT_NE(fields.output.find("liballegro4.4"), std::string::npos) << fields.output;
-    EXPECT_NE(fields.output.find("Recommends: x11-utils"), std::string::npos) << fields.output;
+    // Allegro is linked in, with its Wayland port: what it needs, X11 and Wayland's libraries.
+    for (const char* library : {"libx11-6", "libwayland-client0", "libxkbcommon0"}) {
+        EXPECT_NE(fields.output.find(library), std::string::npos) << library << ": " << fields.output;
+    }
+    EXPECT_EQ(fields.output.find("liballegro"), std::string::npos) << fields.output;
+    EXPECT_NE(fields.output.find("Recommends: x11-utils, libdecor-0-0"), std::string::npos) << fields.output;
 }
 
 TEST_F(package, holds_a_program_for_its_architecture) {
@@ -166,6 +171,31 @@ TEST_F(package, packaged_program_draws_the_exact_picture_and_ends_with_status_0_
     const probe::xvfb server(24);
     const auto command = program_command(root() + "/usr/bin/combsweep");
     expect_exact_sweep([&] { return probe::run_sweep(command, server.display_name(), 60s); });
+}
+
+// On Wayland itself, in a headless sway with no X server: the same.
+TEST_F(package, packaged_program_on_wayland_draws_the_exact_picture_and_ends_with_status_0_on_escape) {
+    if (const std::string why = cannot_run_program(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    if (const std::string why = probe::wayland_session_missing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const probe::wayland_session session;
+    probe::virtual_keyboard keyboard(session);
+    probe::wayland_run request;
+    request.command = program_command(root() + "/usr/bin/combsweep");
+    expect_exact_runs(exact_attempts, [&] {
+        const probe::wayland_outcome outcome = probe::run_wayland_sweep(session, keyboard, request);
+        probe::judgement judged;
+        judged.report = "no picture: " + outcome.output;
+        EXPECT_TRUE(outcome.window_found && outcome.finished) << outcome.output;
+        if (outcome.window_found && outcome.finished) {
+            judged = probe::judge(outcome.pixels, 24);
+        }
+        expect_exit_status(outcome.status, 0);
+        return judged;
+    });
 }
 
 }  // namespace

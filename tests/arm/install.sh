@@ -31,4 +31,4 @@ run_in_system "$dir" -- bash -c "set -e
   dpkg --add-architecture $arch
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends /packages/$(basename "$deb") >/dev/null"
-echo "installed: $(run_in_system "$dir" -- dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' combsweep liballegro4.4)"
+echo "installed: $(run_in_system "$dir" -- dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' combsweep libwayland-client0 libx11-6)"

@@ -2,9 +2,10 @@
 # The cross toolchain file for ARCH (cmake/toolchain-TRIPLET.cmake) as a
 # developer uses it: in the cross-build system (scripts/systems.sh), with the
 # architecture's development packages installed there, a clean export of
-# SOURCE_DIR's HEAD configures and builds the program unchanged, for that
-# architecture, and the emulator that the file names runs it: with no display
-# it ends with status 255 and the program's words.
+# SOURCE_DIR's HEAD builds the static Allegro with its Wayland port for that
+# architecture with the file (build_native_allegro), configures and builds the
+# program with it unchanged, and the emulator that the file names runs it:
+# with no display it ends with status 255 and the program's words.
 #
 #   toolchain_test.sh ARCH SOURCE_DIR
 set -euo pipefail
@@ -30,6 +31,11 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git -C "$source_dir" archive --prefix=combsweep/ HEAD | tar -x -C "$work"
+# Allegro's source package, checked here, with the export: the program is linked with the static
+# Allegro that the toolchain file builds too.
+fetch_allegro_source >/dev/null
+mkdir -p "$work/combsweep/build-cache/download"
+cp "$cache_dir"/download/allegro4.4_*.dsc "$allegro_tarball" "$work/combsweep/build-cache/download/"
 system=$(cross_build_system)
 unpack_system "$system" "$work/system"
 echo "building with cmake/toolchain-$triplet.cmake for $arch"
@@ -38,7 +44,10 @@ run_in_system "$work/system" "$work" "$(command -v "$emulator")" -- bash -c "set
   cd '$work/combsweep'
   apt-get update -qq
   apt-get build-dep -y -qq -a$arch ./ >/dev/null 2>&1
-  cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$triplet.cmake -DCMAKE_BUILD_TYPE=Release >configure.log
+  source scripts/lib.sh
+  build_native_allegro \$PWD/cmake/toolchain-$triplet.cmake 2>allegro.log
+  cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$triplet.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DCOMBSWEEP_ALLEGRO_PREFIX=\$native_allegro >configure.log
   cmake --build build --target combsweep >build.log
   emulator=\$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' build/CMakeCache.txt)
   echo \"the toolchain file's emulator: \$emulator\"

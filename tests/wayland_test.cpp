@@ -1,0 +1,155 @@
+// The program on Wayland itself, with no X server anywhere: a headless sway
+// of the test's own (probe/wayland.h), with a keyboard of the probe's own on
+// its seat for the whole session. The exact picture at 32 bits, with and
+// without libdecor (in sway, the frame is the compositor's either way), and
+// Escape ending it with 0; a sweep held up (SIGSTOP, then SIGCONT) caught up
+// by the program's rule; the window titled and named for the program, and its
+// close button, which the program does not handle, leaving it running; no
+// compositor and no X server, the words and status of a machine with no
+// display; a compositor that goes away mid-sweep, the program ending with the
+// words that say so, not hanging. The program is this tree's build, or one
+// that the environment names (a packaged one, an ARM one under qemu-user:
+// tests/program_command.h).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <thread>
+
+#include "judgement.h"
+#include "picture.h"
+#include "program_command.h"
+#include "scratch_dir.h"
+#include "sweep_checks.h"
+#include "wayland.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A session of the test's own, with the probe's keyboard on its seat.
+class wayland : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = cannot_run_program(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        if (const std::string why = probe::wayland_session_missing(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        session_ = std::make_unique<probe::wayland_session>();
+        keyboard_ = std::make_unique<probe::virtual_keyboard>(*session_);
+    }
+
+    // One whole run, its picture judged: the window showed, the sweep finished, and Escape ended
+    // the program with 0.
+    probe::judgement run(const std::vector<std::string>& environment = {},
+                         probe::clock::duration hold_up = probe::clock::duration::zero()) {
+        probe::wayland_run request;
+        request.command = program_command(COMBSWEEP_PROGRAM);
+        request.environment = environment;
+        request.hold_up = hold_up;
+        const probe::wayland_outcome outcome = probe::run_wayland_sweep(*session_, *keyboard_, request);
+        probe::judgement judged;
+        judged.report = "no picture";
+        EXPECT_TRUE(outcome.window_found) << "no window showed the sweep: " << outcome.output;
+        if (!outcome.window_found) {
+            return judged;
+        }
+        EXPECT_TRUE(outcome.finished) << "the last row did not show in time";
+        judged = probe::judge(outcome.pixels, 24);
+        EXPECT_NE(judged.kind, probe::verdict::wrong) << judged.report;
+        expect_exit_status(outcome.status, 0);
+        return judged;
+    }
+
+    std::unique_ptr<probe::wayland_session> session_;
+    std::unique_ptr<probe::virtual_keyboard> keyboard_;
+};
+
+TEST_F(wayland, draws_the_exact_picture_at_32_bits_and_ends_with_status_0_on_escape) {
+    expect_exact_runs(exact_attempts, [&] { return run(); });
+}
+
+// libdecor left out: the window asks the compositor for its frame itself (xdg-decoration).
+TEST_F(wayland, without_libdecor_draws_the_exact_picture_too) {
+    const scratch_dir config("wayland-config");
+    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 0\n";
+    expect_exact_runs(exact_attempts, [&] { return run({"ALLEGRO=" + config.path().string()}); });
+}
+
+TEST_F(wayland, a_sweep_held_up_catches_up_by_the_programs_rule_and_still_finishes) {
+    const probe::judgement judged = run({}, 140ms);
+    EXPECT_EQ(judged.kind, probe::verdict::caught_up) << "the hold-up skipped no phase: " << judged.report;
+    std::printf("%s\n", judged.report.c_str());
+}
+
+TEST_F(wayland, its_window_is_named_for_the_program_and_the_close_button_leaves_it_running) {
+    probe::launch how;
+    how.capture_output = true;
+    how.capture_errors = true;
+    how.environment = session_->environment();
+    probe::process program(program_command(COMBSWEEP_PROGRAM), how);
+    std::string tree;
+    ASSERT_TRUE(probe::poll_until(
+        probe::clock::now() + 60s,
+        [&] {
+            tree = session_->windows();
+            return tree.find("\"app_id\": \"combsweep\"") != std::string::npos;
+        },
+        50ms))
+        << "no window of the application combsweep: " << tree << program.output();
+    EXPECT_NE(tree.find("\"name\": \"combsweep\""), std::string::npos) << tree;
+
+    session_->close_window();
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(program.wait_for_exit(0s)) << "the close button ended it: " << program.output();
+    keyboard_->key(probe::evdev_escape, true);
+    std::this_thread::sleep_for(50ms);
+    keyboard_->key(probe::evdev_escape, false);
+    expect_exit_status(program.wait_for_exit(30s), 0);
+}
+
+TEST_F(wayland, a_compositor_that_goes_away_mid_sweep_ends_the_program_with_words) {
+    probe::launch how;
+    how.capture_output = true;
+    how.capture_errors = true;
+    how.environment = session_->environment();
+    probe::process program(program_command(COMBSWEEP_PROGRAM), how);
+    ASSERT_TRUE(probe::poll_until(
+        probe::clock::now() + 60s,
+        [&] {
+            const auto shown = session_->screenshot();
+            return shown && shown->at(probe::width + probe::width - 1) != 0;  // row 1's first dot
+        },
+        20ms))
+        << "the sweep did not show: " << program.output();
+    keyboard_.reset();
+    session_->stop();
+    const auto status = program.wait_for_exit(30s);
+    ASSERT_TRUE(status) << "the program did not end once its compositor went away";
+    expect_exit_status(status, 1);
+    const std::string said = program.output();
+    EXPECT_NE(said.find("Wayland connection to " + session_->display_name() + " broken"), std::string::npos) << said;
+}
+
+// No compositor (WAYLAND_DISPLAY unset, or naming none) and no X server: as on a machine with no display.
+TEST(wayland_absent, with_no_compositor_and_no_x_server_ends_with_status_255_and_a_message) {
+    if (const std::string why = cannot_run_program(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const scratch_dir runtime("wayland-runtime");
+    for (const std::vector<std::string>& environment :
+         {std::vector<std::string>{"WAYLAND_DISPLAY="},
+          {"XDG_RUNTIME_DIR=" + runtime.path().string(), "WAYLAND_DISPLAY=wayland-77"}}) {
+        SCOPED_TRACE(environment.size() == 1 ? "WAYLAND_DISPLAY empty" : "WAYLAND_DISPLAY=wayland-77, not there");
+        probe::launch how;
+        how.capture_output = true;
+        how.environment = environment;
+        probe::process program(program_command(COMBSWEEP_PROGRAM), how);
+        expect_exit_status(program.wait_for_exit(30s), 255);
+        EXPECT_NE(program.output().find("could not be started"), std::string::npos) << program.output();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+/*
+ *      Allegro 4 on Wayland: the seat, its keyboard and its pointer.
+ *
+ *      A seat's keyboard and pointer come and go as its abilities change: a
+ *      headless seat, say, has a keyboard only once a virtual one is made.
+ *      Both are taken whenever they come. The keyboard's keymap is read with
+ *      xkbcommon, which tells the character each key types and the
+ *      modifiers held; the keyboard and mouse drivers get them on the
+ *      connection's thread, as they come, through the handlers below. The
+ *      compositor repeats no key: the library does (the keyboard driver says
+ *      so).
+ *
+ *      By the combsweep authors. See the LICENSE file of combsweep.
+ */
+
+
+#include <string.h>
+#include <unistd.h>
+#include <sys/mman.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include "allegro.h"
+#include "allegro/internal/aintern.h"
+#include "allegro/platform/aintunix.h"
+
+
+/* The pointer's buttons, as evdev numbers them (linux/input-event-codes.h, whose names of keys
+ * are the library's own too).
+ */
+#define BTN_LEFT     0x110
+#define BTN_RIGHT    0x111
+#define BTN_MIDDLE   0x112
+
+
+void (*_wl_key_handler)(int pressed, unsigned int evdev_code, unsigned int utf32) = NULL;
+void (*_wl_modifiers_handler)(int shifts) = NULL;
+void (*_wl_keyboard_left)(void) = NULL;
+void (*_wl_pointer_handler)(int x, int y, int buttons, int wheel, int hwheel) = NULL;
+
+static struct wl_seat *seat = NULL;
+static struct wl_keyboard *keyboard = NULL;
+static struct wl_pointer *pointer = NULL;
+static struct xkb_context *xkb = NULL;
+static struct xkb_keymap *keymap = NULL;
+static struct xkb_state *xkb_state = NULL;
+
+static uint32_t pointer_serial = 0;
+static int pointer_inside = FALSE;
+static int cursor_hidden = FALSE;
+static int pointer_x = 0, pointer_y = 0, pointer_buttons = 0, pointer_wheel = 0, pointer_hwheel = 0;
+
+
+
+/* keyboard_keymap:
+ *  The keyboard's keymap, which xkbcommon reads.
+ */
+static void keyboard_keymap(void *data, struct wl_keyboard *kb, uint32_t format, int32_t fd, uint32_t size)
+{
+   char *text;
+
+   if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+      close(fd);
+      return;
+   }
+   text = mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0);
+   close(fd);
+   if (text == MAP_FAILED)
+      return;
+
+   if (xkb_state)
+      xkb_state_unref(xkb_state);
+   if (keymap)
+      xkb_keymap_unref(keymap);
+   keymap = xkb_keymap_new_from_string(xkb, text, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+   munmap(text, size);
+   xkb_state = keymap ? xkb_state_new(keymap) : NULL;
+}
+
+
+
+static void keyboard_enter(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *surface,
+                           struct wl_array *keys)
+{
+}
+
+
+
+/* keyboard_leave:
+ *  The window lost the keyboard: no key is held for it any longer.
+ */
+static void keyboard_leave(void *data, struct wl_keyboard *kb, uint32_t serial, struct wl_surface *surface)
+{
+   if (_wl_keyboard_left)
+      _wl_keyboard_left();
+}
+
+
+
+/* keyboard_key:
+ *  A key went down or up, with the character it types as the keymap says.
+ */
+static void keyboard_key(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t time, uint32_t key,
+                         uint32_t state)
+{
+   int pressed = (state == WL_KEYBOARD_KEY_STATE_PRESSED);
+   unsigned int character = 0;
+
+   if (pressed && xkb_state)
+      character = xkb_state_key_get_utf32(xkb_state, key + 8);
+
+   if (_wl_key_handler)
+      _wl_key_handler(pressed, key, character);
+}
+
+
+
+/* keyboard_modifiers:
+ *  The modifiers held and locked, as the library's shift flags: Mod1 is
+ *  Alt, Mod4 the Windows keys and Mod5 AltGr, as the X11 driver has them.
+ */
+static void keyboard_modifiers(void *data, struct wl_keyboard *kb, uint32_t serial, uint32_t depressed,
+                               uint32_t latched, uint32_t locked, uint32_t group)
+{
+   static AL_CONST struct {
+      AL_CONST char *name;
+      int flags;
+   } names[] = {
+      { XKB_MOD_NAME_SHIFT, KB_SHIFT_FLAG },
+      { XKB_MOD_NAME_CTRL, KB_CTRL_FLAG },
+      { XKB_MOD_NAME_ALT, KB_ALT_FLAG },
+      { XKB_MOD_NAME_LOGO, KB_LWIN_FLAG | KB_RWIN_FLAG },
+      { "Mod5", KB_MENU_FLAG },
+      { XKB_MOD_NAME_CAPS, KB_CAPSLOCK_FLAG },
+      { XKB_MOD_NAME_NUM, KB_NUMLOCK_FLAG },
+   };
+   int shifts = 0;
+   size_t i;
+
+   if (!xkb_state)
+      return;
+   xkb_state_update_mask(xkb_state, depressed, latched, locked, 0, 0, group);
+   for (i = 0; i < sizeof(names) / sizeof(names[0]); i++) {
+      if (xkb_state_mod_name_is_active(xkb_state, names[i].name, XKB_STATE_MODS_EFFECTIVE) > 0)
+         shifts |= names[i].flags;
+   }
+   if (_wl_modifiers_handler)
+      _wl_modifiers_handler(shifts);
+}
+
+
+
+/* keyboard_repeat_info:
+ *  The compositor repeats nothing itself; the library repeats the keys.
+ */
+static void keyboard_repeat_info(void *data, struct wl_keyboard *kb, int32_t rate, int32_t delay)
+{
+}
+
+static AL_CONST struct wl_keyboard_listener keyboard_listener = {
+   .keymap = keyboard_keymap,
+   .enter = keyboard_enter,
+   .leave = keyboard_leave,
+   .key = keyboard_key,
+   .modifiers = keyboard_modifiers,
+   .repeat_info = keyboard_repeat_info,
+};
+
+
+
+/* show_cursor:
+ *  The cursor over the window: none while the mouse driver runs, as the
+ *  X11 driver hides its own, else the compositor's.
+ */
+static void show_cursor(void)
+{
+   if (pointer && pointer_inside && cursor_hidden)
+      wl_pointer_set_cursor(pointer, pointer_serial, NULL, 0, 0);
+}
+
+
+
+/* tell_pointer:
+ *  Hands the pointer's state to the mouse driver.
+ */
+static void tell_pointer(void)
+{
+   if (_wl_pointer_handler)
+      _wl_pointer_handler(pointer_x, pointer_y, pointer_buttons, pointer_wheel, pointer_hwheel);
+}
+
+
+
+static void pointer_enter(void *data, struct wl_pointer *ptr, uint32_t serial, struct wl_surface *surface,
+                          wl_fixed_t x, wl_fixed_t y)
+{
+   pointer_serial = serial;
+   pointer_inside = TRUE;
+   pointer_x = wl_fixed_to_int(x);
+   pointer_y = wl_fixed_to_int(y);
+   show_cursor();
+   tell_pointer();
+}
+
+static void pointer_leave(void *data, struct wl_pointer *ptr, uint32_t serial, struct wl_surface *surface)
+{
+   pointer_inside = FALSE;
+}
+
+static void pointer_motion(void *data, struct wl_pointer *ptr, uint32_t time, wl_fixed_t x, wl_fixed_t y)
+{
+   pointer_x = wl_fixed_to_int(x);
+   pointer_y = wl_fixed_to_int(y);
+   tell_pointer();
+}
+
+
+
+/* pointer_button:
+ *  The left, right and middle buttons, as the library numbers them.
+ */
+static void pointer_button(void *data, struct wl_pointer *ptr, uint32_t serial, uint32_t time, uint32_t button,
+                           uint32_t state)
+{
+   int bit = (button == BTN_LEFT) ? 1 : (button == BTN_RIGHT) ? 2 : (button == BTN_MIDDLE) ? 4 : 0;
+
+   if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+      pointer_buttons |= bit;
+   else
+      pointer_buttons &= ~bit;
+   tell_pointer();
+}
+
+
+
+/* pointer_axis:
+ *  The wheel, a notch at a time (10 units of the compositor's), towards the
+ *  user lowering mouse_z, as the X11 driver has it.
+ */
+static void pointer_axis(void *data, struct wl_pointer *ptr, uint32_t time, uint32_t axis, wl_fixed_t value)
+{
+   int notches = wl_fixed_to_int(value) / 10;
+
+   if (notches == 0)
+      notches = (value > 0) ? 1 : -1;
+   if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL)
+      pointer_wheel -= notches;
+   else
+      pointer_hwheel += notches;
+   tell_pointer();
+}
+
+static void pointer_frame(void *data, struct wl_pointer *ptr)
+{
+}
+
+static void pointer_axis_source(void *data, struct wl_pointer *ptr, uint32_t source)
+{
+}
+
+static void pointer_axis_stop(void *data, struct wl_pointer *ptr, uint32_t time, uint32_t axis)
+{
+}
+
+static void pointer_axis_discrete(void *data, struct wl_pointer *ptr, uint32_t axis, int32_t discrete)
+{
+}
+
+/* The seat is bound at version 5 at most: the pointer's events of later versions never come. */
+static AL_CONST struct wl_pointer_listener pointer_listener = {
+   .enter = pointer_enter,
+   .leave = pointer_leave,
+   .motion = pointer_motion,
+   .button = pointer_button,
+   .axis = pointer_axis,
+   .frame = pointer_frame,
+   .axis_source = pointer_axis_source,
+   .axis_stop = pointer_axis_stop,
+   .axis_discrete = pointer_axis_discrete,
+};
+
+
+
+/* seat_capabilities:
+ *  The seat's keyboard and pointer, taken as they come and let go as they go.
+ */
+static void seat_capabilities(void *data, struct wl_seat *s, uint32_t capabilities)
+{
+   if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && (!keyboard)) {
+      keyboard = wl_seat_get_keyboard(s);
+      wl_keyboard_add_listener(keyboard, &keyboard_listener, NULL);
+   }
+   else if ((!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD)) && (keyboard)) {
+      wl_keyboard_release(keyboard);
+      keyboard = NULL;
+      if (_wl_keyboard_left)
+         _wl_keyboard_left();
+   }
+
+   if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && (!pointer)) {
+      pointer = wl_seat_get_pointer(s);
+      wl_pointer_add_listener(pointer, &pointer_listener, NULL);
+   }
+   else if ((!(capabilities & WL_SEAT_CAPABILITY_POINTER)) && (pointer)) {
+      wl_pointer_release(pointer);
+      pointer = NULL;
+      pointer_inside = FALSE;
+   }
+}
+
+static void seat_name(void *data, struct wl_seat *s, AL_CONST char *name)
+{
+}
+
+static AL_CONST struct wl_seat_listener seat_listener = {
+   .capabilities = seat_capabilities,
+   .name = seat_name,
+};
+
+
+
+/* _wl_seat_added:
+ *  The seat the connection bound.
+ */
+void _wl_seat_added(struct wl_seat *s)
+{
+   seat = s;
+   if (!xkb)
+      xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+   wl_seat_add_listener(seat, &seat_listener, NULL);
+}
+
+
+
+/* _wl_seat_removed:
+ *  The connection closes: the keyboard, the pointer and the keymap go.
+ */
+void _wl_seat_removed(void)
+{
+   if (keyboard) {
+      wl_keyboard_release(keyboard);
+      keyboard = NULL;
+   }
+   if (pointer) {
+      wl_pointer_release(pointer);
+      pointer = NULL;
+   }
+   if (xkb_state) {
+      xkb_state_unref(xkb_state);
+      xkb_state = NULL;
+   }
+   if (keymap) {
+      xkb_keymap_unref(keymap);
+      keymap = NULL;
+   }
+   if (xkb) {
+      xkb_context_unref(xkb);
+      xkb = NULL;
+   }
+   seat = NULL;
+   pointer_inside = FALSE;
+}
+
+
+
+/* _wl_hide_cursor:
+ *  The mouse driver runs (hide TRUE) or stops.
+ */
+void _wl_hide_cursor(int hide)
+{
+   _wl_lock();
+   cursor_hidden = hide;
+   show_cursor();
+   _wl_unlock();
+   _wl_wake();
+}

@@ -1,0 +1,468 @@
+/*
+ *      Allegro 4 on Wayland: the window.
+ *
+ *      A toplevel surface of the XDG shell, of a fixed size. Its frame (title
+ *      bar, close button) is drawn by libdecor where libdecor is there (it
+ *      is loaded as the window is made, so that a program runs where it is
+ *      not, and libdecor itself leaves the frame to a compositor that draws
+ *      one), else by the compositor where it offers to (xdg-decoration);
+ *      otherwise the window is bare, as some compositors (GNOME's) leave a
+ *      window that draws no frame of its own. `[wayland] libdecor = 0' in
+ *      the configuration leaves libdecor out. The window is titled as the
+ *      program asks (the program's name by default) and its application id
+ *      is the program's name, so that a desktop finds its entry. The close
+ *      button calls the program's callback, as on X11, and does nothing
+ *      else.
+ *
+ *      By the combsweep authors. See the LICENSE file of combsweep.
+ */
+
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <wayland-client.h>
+
+#include "allegro.h"
+#include "allegro/internal/aintern.h"
+#include "allegro/platform/aintunix.h"
+
+#include "xdg-shell-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+
+#ifdef ALLEGRO_WAYLAND_WITH_LIBDECOR
+#include <libdecor.h>
+#endif
+
+
+#define CONFIGURE_BOUND_MS  10000   /* for the compositor to let the window be drawn */
+
+
+static char title[256] = "Allegro";
+static char app_id[256] = "allegro";
+static void (*close_callback)(void) = NULL;
+static void (*frame_callback)(void) = NULL;
+
+static struct wl_surface *surface = NULL;
+static struct xdg_surface *xdg_surface = NULL;
+static struct xdg_toplevel *toplevel = NULL;
+static struct zxdg_toplevel_decoration_v1 *decoration = NULL;
+static struct wl_callback *frame = NULL;
+static int width, height;
+
+static pthread_mutex_t configured_mutex = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t configured_cond = PTHREAD_COND_INITIALIZER;
+static int configured = FALSE;
+
+
+
+/* The functions of libdecor that the window uses, loaded where it is there. */
+#ifdef ALLEGRO_WAYLAND_WITH_LIBDECOR
+static struct {
+   void *library;
+   struct libdecor *context;
+   struct libdecor_frame *frame;
+   struct libdecor *(*new_context)(struct wl_display *, struct libdecor_interface *);
+   void (*unref)(struct libdecor *);
+   int (*dispatch)(struct libdecor *, int);
+   struct libdecor_frame *(*decorate)(struct libdecor *, struct wl_surface *, struct libdecor_frame_interface *,
+                                      void *);
+   void (*frame_unref)(struct libdecor_frame *);
+   void (*set_title)(struct libdecor_frame *, const char *);
+   void (*set_app_id)(struct libdecor_frame *, const char *);
+   void (*set_min_content_size)(struct libdecor_frame *, int, int);
+   void (*set_max_content_size)(struct libdecor_frame *, int, int);
+   void (*unset_capabilities)(struct libdecor_frame *, enum libdecor_capabilities);
+   void (*commit)(struct libdecor_frame *, struct libdecor_state *, struct libdecor_configuration *);
+   void (*map)(struct libdecor_frame *);
+   struct libdecor_state *(*state_new)(int, int);
+   void (*state_free)(struct libdecor_state *);
+} decor;
+#endif
+
+
+
+/* set_configured:
+ *  The compositor lets the window be drawn: whoever waits for that goes on.
+ */
+static void set_configured(void)
+{
+   pthread_mutex_lock(&configured_mutex);
+   configured = TRUE;
+   pthread_cond_broadcast(&configured_cond);
+   pthread_mutex_unlock(&configured_mutex);
+}
+
+
+
+/* xdg_surface_configure:
+ *  Acknowledged; the size is the program's own, whatever the compositor
+ *  would like.
+ */
+static void xdg_surface_configure(void *data, struct xdg_surface *xs, uint32_t serial)
+{
+   xdg_surface_ack_configure(xs, serial);
+   set_configured();
+}
+
+static AL_CONST struct xdg_surface_listener xdg_surface_listener = { .configure = xdg_surface_configure };
+
+
+
+static void toplevel_configure(void *data, struct xdg_toplevel *top, int32_t w, int32_t h, struct wl_array *states)
+{
+}
+
+
+
+/* toplevel_close:
+ *  The close button: the program's callback, if it set one.
+ */
+static void toplevel_close(void *data, struct xdg_toplevel *top)
+{
+   if (close_callback)
+      close_callback();
+}
+
+/* The shell is bound at version 2: the toplevel's events of later versions never come. */
+static AL_CONST struct xdg_toplevel_listener toplevel_listener = {
+   .configure = toplevel_configure,
+   .close = toplevel_close,
+};
+
+
+
+#ifdef ALLEGRO_WAYLAND_WITH_LIBDECOR
+
+static void decor_error(struct libdecor *context, enum libdecor_error error, const char *message)
+{
+   TRACE("al-wayland: libdecor: %s\n", message);
+}
+
+static struct libdecor_interface decor_interface = { .error = decor_error };
+
+
+
+/* decor_configure:
+ *  The frame is to be laid out: at the program's own size.
+ */
+static void decor_configure(struct libdecor_frame *f, struct libdecor_configuration *configuration, void *data)
+{
+   struct libdecor_state *state = decor.state_new(width, height);
+
+   decor.commit(f, state, configuration);
+   decor.state_free(state);
+   set_configured();
+}
+
+static void decor_close(struct libdecor_frame *f, void *data)
+{
+   if (close_callback)
+      close_callback();
+}
+
+static void decor_commit(struct libdecor_frame *f, void *data)
+{
+   wl_surface_commit(surface);
+}
+
+static void decor_dismiss_popup(struct libdecor_frame *f, const char *seat_name, void *data)
+{
+}
+
+static struct libdecor_frame_interface decor_frame_interface = {
+   .configure = decor_configure,
+   .close = decor_close,
+   .commit = decor_commit,
+   .dismiss_popup = decor_dismiss_popup,
+};
+
+
+
+/* load_libdecor:
+ *  Loads libdecor, where it is there and the configuration does not say
+ *  otherwise; FALSE if the window is to do without.
+ */
+static int load_libdecor(void)
+{
+   char tmp1[64], tmp2[64];
+
+   if (decor.library)
+      return TRUE;
+   if (!get_config_int(uconvert_ascii("wayland", tmp1), uconvert_ascii("libdecor", tmp2), 1))
+      return FALSE;
+
+   decor.library = dlopen("libdecor-0.so.0", RTLD_NOW | RTLD_LOCAL);
+   if (!decor.library)
+      return FALSE;
+
+#define FIND(field, name)   if (!(*(void **)&decor.field = dlsym(decor.library, name))) goto missing
+   FIND(new_context, "libdecor_new");
+   FIND(unref, "libdecor_unref");
+   FIND(dispatch, "libdecor_dispatch");
+   FIND(decorate, "libdecor_decorate");
+   FIND(frame_unref, "libdecor_frame_unref");
+   FIND(set_title, "libdecor_frame_set_title");
+   FIND(set_app_id, "libdecor_frame_set_app_id");
+   FIND(set_min_content_size, "libdecor_frame_set_min_content_size");
+   FIND(set_max_content_size, "libdecor_frame_set_max_content_size");
+   FIND(unset_capabilities, "libdecor_frame_unset_capabilities");
+   FIND(commit, "libdecor_frame_commit");
+   FIND(map, "libdecor_frame_map");
+   FIND(state_new, "libdecor_state_new");
+   FIND(state_free, "libdecor_state_free");
+#undef FIND
+   return TRUE;
+
+missing:
+   dlclose(decor.library);
+   memset(&decor, 0, sizeof(decor));
+   return FALSE;
+}
+
+
+
+/* decorate_with_libdecor:
+ *  The window's frame as libdecor makes it; FALSE if it cannot.
+ */
+static int decorate_with_libdecor(void)
+{
+   if (!load_libdecor())
+      return FALSE;
+
+   decor.context = decor.new_context(_wl_display(), &decor_interface);
+   if (!decor.context)
+      return FALSE;
+   decor.frame = decor.decorate(decor.context, surface, &decor_frame_interface, NULL);
+   if (!decor.frame) {
+      decor.unref(decor.context);
+      decor.context = NULL;
+      return FALSE;
+   }
+   decor.set_title(decor.frame, title);
+   decor.set_app_id(decor.frame, app_id);
+   decor.set_min_content_size(decor.frame, width, height);
+   decor.set_max_content_size(decor.frame, width, height);
+   decor.unset_capabilities(decor.frame, LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN);
+   decor.map(decor.frame);
+   return TRUE;
+}
+
+#endif
+
+
+
+/* decorate_with_the_shell:
+ *  The window as the XDG shell makes it, with the compositor's own frame
+ *  where it offers one.
+ */
+static void decorate_with_the_shell(void)
+{
+   struct zxdg_decoration_manager_v1 *manager = _wl_global("zxdg_decoration_manager_v1");
+
+   xdg_surface = xdg_wm_base_get_xdg_surface(_wl_global("xdg_wm_base"), surface);
+   xdg_surface_add_listener(xdg_surface, &xdg_surface_listener, NULL);
+   toplevel = xdg_surface_get_toplevel(xdg_surface);
+   xdg_toplevel_add_listener(toplevel, &toplevel_listener, NULL);
+   xdg_toplevel_set_title(toplevel, title);
+   xdg_toplevel_set_app_id(toplevel, app_id);
+   xdg_toplevel_set_min_size(toplevel, width, height);
+   xdg_toplevel_set_max_size(toplevel, width, height);
+   if (manager) {
+      decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(manager, toplevel);
+      zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+   }
+   wl_surface_commit(surface);
+}
+
+
+
+/* frame_done:
+ *  The compositor shows what was committed: the next frame may be drawn.
+ */
+static void frame_done(void *data, struct wl_callback *callback, uint32_t time)
+{
+   wl_callback_destroy(callback);
+   if (callback == frame)
+      frame = NULL;
+   if (frame_callback)
+      frame_callback();
+}
+
+static AL_CONST struct wl_callback_listener frame_listener = { .done = frame_done };
+
+
+
+/* _wl_create_window:
+ *  Makes the window of `w' x `h', and waits until the compositor lets it
+ *  be drawn. `on_frame' runs on the connection's thread at each frame
+ *  callback.
+ */
+int _wl_create_window(int w, int h, void (*on_frame)(void))
+{
+   struct timespec until;
+   int shown = TRUE;
+
+   width = w;
+   height = h;
+   frame_callback = on_frame;
+   configured = FALSE;
+
+   _wl_lock();
+   surface = wl_compositor_create_surface(_wl_global("wl_compositor"));
+#ifdef ALLEGRO_WAYLAND_WITH_LIBDECOR
+   if (!decorate_with_libdecor())
+#endif
+      decorate_with_the_shell();
+   _wl_unlock();
+   _wl_wake();
+
+   clock_gettime(CLOCK_REALTIME, &until);
+   until.tv_sec += CONFIGURE_BOUND_MS / 1000;
+   pthread_mutex_lock(&configured_mutex);
+   while ((!configured) && (shown))
+      shown = (pthread_cond_timedwait(&configured_cond, &configured_mutex, &until) != ETIMEDOUT);
+   pthread_mutex_unlock(&configured_mutex);
+
+   if (!configured) {
+      _wl_destroy_window();
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("The Wayland compositor did not show the window"));
+      return -1;
+   }
+
+   return 0;
+}
+
+
+
+/* _wl_destroy_window:
+ *  Takes the window away.
+ */
+void _wl_destroy_window(void)
+{
+   _wl_lock();
+   frame_callback = NULL;
+   if (frame) {
+      wl_callback_destroy(frame);
+      frame = NULL;
+   }
+#ifdef ALLEGRO_WAYLAND_WITH_LIBDECOR
+   if (decor.frame) {
+      decor.frame_unref(decor.frame);
+      decor.frame = NULL;
+   }
+   if (decor.context) {
+      decor.unref(decor.context);
+      decor.context = NULL;
+   }
+#endif
+   if (decoration) {
+      zxdg_toplevel_decoration_v1_destroy(decoration);
+      decoration = NULL;
+   }
+   if (toplevel) {
+      xdg_toplevel_destroy(toplevel);
+      toplevel = NULL;
+   }
+   if (xdg_surface) {
+      xdg_surface_destroy(xdg_surface);
+      xdg_surface = NULL;
+   }
+   if (surface) {
+      wl_surface_destroy(surface);
+      surface = NULL;
+   }
+   configured = FALSE;
+   wl_display_flush(_wl_display());
+   _wl_unlock();
+}
+
+
+
+/* _wl_window_surface:
+ *  The window's surface, NULL when there is no window.
+ */
+struct wl_surface *_wl_window_surface(void)
+{
+   return surface;
+}
+
+
+
+/* _wl_request_frame:
+ *  A frame callback after the surface's next commit; one at a time.
+ */
+void _wl_request_frame(void)
+{
+   if ((surface) && (!frame)) {
+      frame = wl_surface_frame(surface);
+      wl_callback_add_listener(frame, &frame_listener, NULL);
+   }
+}
+
+
+
+/* _wl_frame_pending:
+ *  Whether a frame callback is awaited.
+ */
+int _wl_frame_pending(void)
+{
+   return frame != NULL;
+}
+
+
+
+/* _wl_window_dispatch:
+ *  What the window's frame must do on the connection's thread (libdecor's
+ *  own work, where it has any).
+ */
+void _wl_window_dispatch(void)
+{
+#ifdef ALLEGRO_WAYLAND_WITH_LIBDECOR
+   if (decor.context)
+      decor.dispatch(decor.context, 0);
+#endif
+}
+
+
+
+/* _wl_set_app_id:
+ *  The window's application id, once it is made: the program's name, as
+ *  its desktop entry is named.
+ */
+void _wl_set_app_id(AL_CONST char *name)
+{
+   snprintf(app_id, sizeof(app_id), "%s", name);
+}
+
+
+
+/* _wl_set_title:
+ *  The window's title, now or once it is made.
+ */
+void _wl_set_title(AL_CONST char *name)
+{
+   _wl_lock();
+   snprintf(title, sizeof(title), "%s", name);
+#ifdef ALLEGRO_WAYLAND_WITH_LIBDECOR
+   if (decor.frame)
+      decor.set_title(decor.frame, title);
+#endif
+   if (toplevel)
+      xdg_toplevel_set_title(toplevel, title);
+   _wl_unlock();
+   _wl_wake();
+}
+
+
+
+/* _wl_set_close_callback:
+ *  What the close button calls, NULL for nothing.
+ */
+void _wl_set_close_callback(void (*proc)(void))
+{
+   close_callback = proc;
+}
