@@ -350,9 +350,12 @@ configure_allegro() {
 }
 
 # What the static Allegro of this machine is built with: the X11 port and our Wayland port
-# (wayland/), and neither sound nor modules, which combsweep does without.
-native_allegro_options=(-DALLEGRO_USE_CONSTRUCTOR=1 -DWANT_WAYLAND=on -DWANT_X11=on -DWANT_OSS=off -DWANT_ALSA=off -DWANT_JACK=off
-                        -DWANT_SGIAUDIO=off -DWANT_MODULES=off -DWANT_LINUX_CONSOLE=off)
+# (wayland/), and neither sound nor modules, which combsweep does without. GCC has constructors on
+# Linux, though the library's check for them, a program it runs, cannot run in a cross build;
+# glibc has had clock_gettime since 2.17, with no librt (which a cross build's search finds none of).
+native_allegro_options=(-DWANT_WAYLAND=on -DWANT_X11=on -DWANT_OSS=off -DWANT_ALSA=off -DWANT_JACK=off
+                        -DWANT_SGIAUDIO=off -DWANT_MODULES=off -DWANT_LINUX_CONSOLE=off -DALLEGRO_USE_CONSTRUCTOR=1
+                        -DRT_LIBRARY=)
 
 # What building it needs, as Debian names it.
 native_allegro_packages=(cmake make gcc patch pkg-config libx11-dev libxext-dev libxcursor-dev libxpm-dev
