@@ -119,6 +119,8 @@ process::process(const std::vector<std::string>& argv, const launch& how) : grou
         } else {
             setenv("DISPLAY", how.display.c_str(), 1);
         }
+        // The compositor of whoever runs the probe is not the child's: only one the environment names.
+        unsetenv("WAYLAND_DISPLAY");
         for (const auto& setting : how.environment) {
             putenv(const_cast<char*>(setting.c_str()));
         }

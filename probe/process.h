@@ -18,6 +18,7 @@ using clock = std::chrono::steady_clock;
 // How a child process is started.
 struct launch {
     std::string display;                   // DISPLAY for the child; unset when empty
+                                           // (WAYLAND_DISPLAY too, unless `environment` sets it)
     bool capture_output = false;           // keep its standard output for output()
     bool capture_errors = false;           // keep its standard error there too
     bool silent = false;                   // send its standard output and error to /dev/null
