@@ -277,11 +277,11 @@ toolchain_report() {
     "the Windows build with mingw-w64's $(x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1)," \
     "everything with $(cmake --version | head -n 1). The packages:"
   # Those installed of them: Emscripten's compilers are clang, lld and llvm on Debian 12, clang-19
-  # and so on on Debian 13. (dpkg-query fails for a name it does not know, after the rest.)
+  # and so on on Debian 13; the libraries the package's static Allegro is built with. (dpkg-query fails for a name it does not know, after the rest.)
   { dpkg-query -W -f='${db:Status-Abbrev}${Package} ${Version}\n' dpkg dpkg-dev debhelper g++ gcc cmake make \
       binutils gzip zip tar gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
       mingw-w64-x86-64-dev emscripten clang lld llvm 'clang-[0-9]*' 'lld-[0-9]*' 'llvm-[0-9]*' binaryen \
-      liballegro4-dev librsvg2-bin imagemagick 2>/dev/null || true; } | sed -n 's/^ii *//p' | LC_ALL=C sort -u
+      "${native_allegro_packages[@]}" librsvg2-bin imagemagick 2>/dev/null || true; } | sed -n 's/^ii *//p' | LC_ALL=C sort -u
   echo "Allegro's sources: $(basename "$allegro_tarball") (sha256 $allegro_sha256)"
 }
 

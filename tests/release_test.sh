@@ -72,8 +72,10 @@ for dir in "$a" "$b"; do
 done
 grep -q "^emscripten " "$a/combsweep-$version-toolchain.txt" || fail "the toolchain record names no Emscripten"
 for arch in arm64 armhf; do
-  grep -q "^liballegro4-dev:$arch " "$a/combsweep-$version-toolchain.txt" ||
-    fail "the toolchain record names no Allegro for $arch"
+  for library in libx11-dev libwayland-dev; do
+    grep -q "^$library:$arch " "$a/combsweep-$version-toolchain.txt" ||
+      fail "the toolchain record names no $library for $arch, which its Allegro is built with"
+  done
   [[ $(dpkg-deb -f "$a/combsweep_${version}_$arch.deb" Architecture) == "$arch" ]] ||
     fail "combsweep_${version}_$arch.deb is not for $arch"
 done
