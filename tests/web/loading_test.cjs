@@ -3,7 +3,7 @@
 // keyboard listens, so that a press before then is not lost on no one: the
 // program then runs on, and the button ends it with status 0. A load that
 // fails (the module missing or corrupt, the program's script missing, the
-// threads' own script missing where the build has one, one of the page's own
+// threads' own script missing where the build has one, each of the page's own
 // scripts missing) says so in red, naming the file, and the button stays off.
 'use strict';
 
@@ -24,9 +24,13 @@ function state() {
           x: box.left + box.width / 2, y: box.top + box.height / 2};
 }
 
+const index_html = fs.readFileSync(path.join(web_dir, 'index.html'), 'utf8');
 // The script that the build's threads start from (see web/page/index.html), combsweep.js if it says none.
-const threads = (/data-threads="([^"]+)"/.exec(fs.readFileSync(path.join(web_dir, 'index.html'), 'utf8')) ||
-                 [null, 'combsweep.js'])[1];
+const threads = (/data-threads="([^"]+)"/.exec(index_html) || [null, 'combsweep.js'])[1];
+// The page's own scripts, every one that index.html loads.
+const page_scripts = [...index_html.matchAll(/<script src="([^"]+)"/g)].map((found) => found[1]);
+assert.ok(page_scripts.includes('missing.js') && page_scripts.includes('page.js'),
+          `the page's scripts are not read from its index.html: ${page_scripts}`);
 
 const failures = [
   {what: 'the module missing', without: ['combsweep.wasm'],
@@ -37,7 +41,7 @@ const failures = [
   {what: "the threads' own script missing", without: [threads], needs_own_script: true,
    says: `combsweep could not be loaded from the server: ${threads}: 404`},
   // The page's own scripts: without one, the page would stay "Starting" for good.
-  ...['missing.js', 'checks.js', 'self_isolation.js', 'hold_up.js', 'page.js'].map((script) => ({
+  ...page_scripts.map((script) => ({
     what: `the page's ${script} missing`, without: [script],
     says: `combsweep could not be loaded from the server: ${script} did not load. Put every file of combsweep in its folder.`,
   })),

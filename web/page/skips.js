@@ -8,7 +8,7 @@
 'use strict';
 
 const combsweep_skips = (() => {
-  const svg_ns = 'http://www.w3.org/2000/svg';
+  const element = combsweep_svg.element;
   const section = document.getElementById('skips');
   const views = document.getElementById('skip-views');
   const around = 2;           // rows shown before the row after the skip, and after the row before it
@@ -17,16 +17,6 @@ const combsweep_skips = (() => {
   const edge = 10;            // columns shown beyond the outermost dots
   const comb_names = {L: 'left comb', R: 'right comb'};
 
-  function element(name, attributes, text) {
-    const made = document.createElementNS(svg_ns, name);
-    for (const [key, value] of Object.entries(attributes)) {
-      made.setAttribute(key, String(value));
-    }
-    if (text !== undefined) {
-      made.textContent = text;
-    }
-    return made;
-  }
 
   // The columns of row `y` of the finished screen that show a dot.
   function dots(finished, y) {

@@ -9,7 +9,7 @@
 'use strict';
 
 const combsweep_timeline = (() => {
-  const svg_ns = 'http://www.w3.org/2000/svg';
+  const element = combsweep_svg.element;
   const plot = document.getElementById('timeline');
   const line = document.getElementById('timeline-line');
   const marks = document.getElementById('timeline-marks');
@@ -30,16 +30,6 @@ const combsweep_timeline = (() => {
   // Times as the CSV and the plot both take them: to a hundredth of a ms.
   const rounded = (ms) => Math.round(ms * 100) / 100;
 
-  function element(name, attributes, text) {
-    const made = document.createElementNS(svg_ns, name);
-    for (const [key, value] of Object.entries(attributes)) {
-      made.setAttribute(key, String(value));
-    }
-    if (text !== undefined) {
-      made.textContent = text;
-    }
-    return made;
-  }
 
   // The axes for the time the plot spans now: a tick every 500 ms, and every 100 rows.
   function draw_axes() {
