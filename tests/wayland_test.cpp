@@ -63,6 +63,15 @@ protected:
         return judged;
     }
 
+    // How a program is started in the session, its output and errors kept.
+    probe::launch in_session() const {
+        probe::launch how;
+        how.capture_output = true;
+        how.capture_errors = true;
+        how.environment = session_->environment();
+        return how;
+    }
+
     std::unique_ptr<probe::wayland_session> session_;
     std::unique_ptr<probe::virtual_keyboard> keyboard_;
 };
@@ -85,11 +94,7 @@ TEST_F(wayland, a_sweep_held_up_catches_up_by_the_programs_rule_and_still_finish
 }
 
 TEST_F(wayland, its_window_is_named_for_the_program_and_the_close_button_leaves_it_running) {
-    probe::launch how;
-    how.capture_output = true;
-    how.capture_errors = true;
-    how.environment = session_->environment();
-    probe::process program(program_command(COMBSWEEP_PROGRAM), how);
+    probe::process program(program_command(COMBSWEEP_PROGRAM), in_session());
     std::string tree;
     ASSERT_TRUE(probe::poll_until(
         probe::clock::now() + 60s,
@@ -111,11 +116,7 @@ TEST_F(wayland, its_window_is_named_for_the_program_and_the_close_button_leaves_
 }
 
 TEST_F(wayland, a_compositor_that_goes_away_mid_sweep_ends_the_program_with_words) {
-    probe::launch how;
-    how.capture_output = true;
-    how.capture_errors = true;
-    how.environment = session_->environment();
-    probe::process program(program_command(COMBSWEEP_PROGRAM), how);
+    probe::process program(program_command(COMBSWEEP_PROGRAM), in_session());
     ASSERT_TRUE(probe::poll_until(
         probe::clock::now() + 60s,
         [&] {
