@@ -48,7 +48,7 @@ run_test('on a host with a strict Content-Security-Policy the page runs, judges 
   // The page's own scripts, each missing: said, under the policy too.
   const browser = await test.launch();
   let missing_tab;
-  for (const script of ['missing.js', 'checks.js', 'page.js']) {
+  for (const script of ['missing.js', 'page.js']) {
     const served = await test.serve({host, without: [script]});
     if (missing_tab) {
       await missing_tab.goto(served.url);

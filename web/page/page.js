@@ -6,20 +6,18 @@
 // account of the sweep (sweep.js) too: the hold-up control (hold_up.js), the
 // timeline (timeline.js), the views of the skips (skips.js) and Run again
 // (run_again.js) follow it. The Escape button is enabled while the program's
-// keyboard listens, and never after a failure.
+// keyboard listens, and never after a failure. The build joins those scripts
+// and this one, last, into the page.js that the page loads
+// (cmake/page_script.cmake).
 'use strict';
 
 (function () {
-  // A script of the page's own that did not load has been said (missing.js), unless it is that one.
+  // The page's script that did not load has been said (missing.js), unless it is that one.
   if (typeof combsweep_missing === 'undefined') {
     const status = document.getElementById('status');
     status.textContent = 'combsweep could not be loaded from the server: missing.js did not load. ' +
       'Put every file of combsweep in its folder.';
     status.className = 'failed';
-    return;
-  }
-  if ([typeof combsweep_checks, typeof combsweep_isolation, typeof combsweep_sweep, typeof combsweep_hold_up,
-       typeof combsweep_timeline, typeof combsweep_skips, typeof combsweep_run_again].includes('undefined')) {
     return;
   }
   const status = document.getElementById('status');
