@@ -62,7 +62,7 @@ void print_table(long runs, const std::vector<std::string>& labels, const std::v
         {"rss", "peak resident memory", "MiB", 1, 1},
         {"wasm heap", "WebAssembly heap", "MiB", 1, 1},
         {"js heap", "JavaScript heap in use", "MiB", 1, 1},
-        {"download", "download (page, script, module)", "KiB", 1, 0},
+        {"download", "download before row 1 (page, scripts, module)", "KiB", 1, 0},
     };
     std::printf("| figure (median, min–max of %ld runs) |", runs);
     for (const auto& label : labels) {

@@ -126,8 +126,10 @@ async function measure(engine, from, kind) {
               ended: window.combsweep_bench.ended},
       wasm_heap: Math.max(0, ...window.combsweep_bench.memories.map((memory) => memory.buffer.byteLength)),
       js_heap: performance.memory ? performance.memory.usedJSHeapSize : 0,
-      // The page and everything it fetched (its scripts, the module, the workers' script), as sent.
+      // The page and everything it fetched before row 1 showed (its scripts, the module, the
+      // workers' script), as sent: not what it fetches once the sweep is over (the judgement).
       download: performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+        .filter((entry) => entry.responseEnd <= window.combsweep_bench.seen[0])
         .reduce((sum, entry) => sum + (entry.encodedBodySize || 0), 0),
       // The start-up, ms since navigation: the module fetched, compiled and instantiated, the
       // last worker of the threads loaded before the screen showed, the screen shown.
