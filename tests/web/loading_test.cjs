@@ -5,6 +5,8 @@
 // fails (the module missing or corrupt, the program's script missing, the
 // threads' own script missing where the build has one, each of the page's own
 // scripts missing) says so in red, naming the file, and the button stays off.
+// Without the judgement's own worker, a hold-up is judged all the same, on the
+// page's thread.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -93,5 +95,16 @@ run_test('on a slow link the Escape button waits for the program; a failed load 
     assert.equal(after.off, true, `${c.what}: the Escape button is on`);
     console.log(`ok: ${c.what}: "${after.status}"`);
   }
+
+  // The judgement's own worker missing: the page judges on its own thread, with the same words.
+  const served = await test.serve({without: ['judgement_worker.js']});
+  await failed_tab.goto(`${served.url}?hold-up-at=150&hold-up-for=140`);
+  const said = await page_of.wait_for(failed_tab, 'the judgement without its worker', 60000, () => {
+    const text = document.getElementById('hold-up-said').textContent;
+    return /skipped a phase|No phase was skipped|cannot be told|not one that/.test(text) ? text : '';
+  });
+  assert.match(said, /the left comb skipped a phase between rows/i, 'the judgement\'s worker missing');
+  assert.equal(await page_of.end_with_escape(failed_tab, 30000), 'combsweep ended with status 0');
+  console.log(`ok: the judgement's worker missing, judged all the same: ${said}`);
   browser.problems.length = 0;
 });

@@ -5,7 +5,7 @@
 // program's own screen (`allegro-screen`, the memory it drew into, never a
 // reading of the canvas, which browsers that guard against fingerprinting
 // blank or blur), judged by the probe's own judgement built for the page
-// (judgement.js, fetched only then): the verdict, which comb drew each row,
+// (judgement.js, fetched only then, on a worker of its own): the verdict, which comb drew each row,
 // where the catch-up skipped a phase, and the words for a hold-up. The
 // timeline, the views of the skips and the hold-up's words are drawn from it.
 //
@@ -49,38 +49,56 @@ const combsweep_sweep = (() => {
     }
   }
 
-  // The judgement module, loaded once.
+  // The judgement's answer for `asked` (the screen and the hold-up) on a thread of its own
+  // (judgement_worker.js), so that the page's thread stays free to show how the program ends.
+  // A worker that cannot be had, fails or never answers (within a bound far over the
+  // judgement's few ms) leaves it to the page's own thread.
+  const worker_bound_ms = 10000;
+  function answer_on_worker(asked) {
+    return new Promise((resolve, reject) => {
+      const worker = new Worker('judgement_worker.js');
+      const done = (settle, value) => {
+        clearTimeout(bound);
+        worker.terminate();
+        settle(value);
+      };
+      const bound = setTimeout(() => done(reject, new Error('the judgement\'s worker did not answer')),
+                               worker_bound_ms);
+      worker.onmessage = ({data}) => (data.error ? done(reject, new Error(data.error)) : done(resolve, data.answer));
+      worker.onerror = (event) => {
+        event.preventDefault();  // said here, not as the page's uncaught error
+        done(reject, new Error(event.message || 'judgement_worker.js failed'));
+      };
+      worker.postMessage(asked);
+    });
+  }
+
+  // The same on the page's thread: the judgement module, loaded once.
   let module = null;
-  function judgement_module() {
+  function answer_here(asked) {
     if (!module) {
       module = new Promise((resolve, reject) => {
         const script = document.createElement('script');
         script.src = 'judgement.js';
-        script.onload = () => combsweep_judgement().then(resolve, reject);
+        script.onload = () => resolve(combsweep_judgement());
         script.onerror = () => reject(new Error('judgement.js could not be loaded from the server'));
         document.body.appendChild(script);
       });
     }
-    return module;
+    return module.then((judgement) => combsweep_judge_screen(judgement, asked));
   }
 
   // The judgement of the finished screen, `pixels` of `screen_width` x `screen_height`:
   // {verdict, sides, words, skips: [{after, before, side}]}.
   async function judge(pixels, screen_width, screen_height) {
-    const judgement = await judgement_module();
-    const at = judgement._malloc(pixels.length * 4 || 4);
-    try {
-      judgement.HEAPU32.set(pixels, at >> 2);
-      const answer = judgement.UTF8ToString(judgement._judge_screen(at, screen_width, screen_height,
-                                                                    held ? held.ms : 0, held ? held.line : 0));
-      const [verdict, sides, words, ...skips] = answer.split('\n');
-      return {verdict, sides, words, skips: skips.map((line) => {
-        const [after, before, side] = line.split(' ');
-        return {after: Number(after), before: Number(before), side};
-      })};
-    } finally {
-      judgement._free(at);
-    }
+    const asked = {pixels, width: screen_width, height: screen_height, held_ms: held ? held.ms : 0,
+                   held_line: held ? held.line : 0};
+    const answer = await answer_on_worker(asked).catch(() => answer_here(asked));
+    const [verdict, sides, words, ...skips] = answer.split('\n');
+    return {verdict, sides, words, skips: skips.map((line) => {
+      const [after, before, side] = line.split(' ');
+      return {after: Number(after), before: Number(before), side};
+    })};
   }
 
   window.addEventListener('allegro-screen', (event) => {
