@@ -117,11 +117,22 @@ TEST_F(wayland, its_window_is_named_for_the_program_and_the_close_button_leaves_
 
 TEST_F(wayland, a_compositor_that_goes_away_mid_sweep_ends_the_program_with_words) {
     probe::process program(program_command(COMBSWEEP_PROGRAM), in_session());
+    // Its window first, then row 1's first dot with its value: before the compositor has drawn
+    // a frame, its output may hold anything (on 2 busy cores, a screenshot taken at once did).
+    std::string tree;
+    ASSERT_TRUE(probe::poll_until(
+        probe::clock::now() + 60s,
+        [&] {
+            tree = session_->windows();
+            return tree.find("\"app_id\": \"combsweep\"") != std::string::npos;
+        },
+        50ms))
+        << "no window of the application combsweep: " << tree << program.output();
     ASSERT_TRUE(probe::poll_until(
         probe::clock::now() + 60s,
         [&] {
             const auto shown = session_->screenshot();
-            return shown && shown->at(probe::width + probe::width - 1) != 0;  // row 1's first dot
+            return shown && (shown->at(probe::width + probe::width - 1) & 0xffffffU) == 10;
         },
         20ms))
         << "the sweep did not show: " << program.output();
