@@ -7,8 +7,10 @@
 // timeline (timeline.js), the views of the skips (skips.js) and Run again
 // (run_again.js) follow it. The Escape button is enabled while the program's
 // keyboard listens, and never after a failure. The build joins those scripts
-// and this one, last, into the page.js that the page loads
-// (cmake/page_script.cmake).
+// and this one into the page.js that the page loads (cmake/page_script.cmake):
+// this one after checks.js, self_isolation.js and sweep.js, which it uses, and
+// before those that follow the sweep, so that the program's download begins
+// before they are set up.
 'use strict';
 
 (function () {
