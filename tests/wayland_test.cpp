@@ -72,6 +72,24 @@ protected:
         return how;
     }
 
+    // The compositor's tree of windows once it holds the application combsweep, which `program`
+    // opens; empty, with a failure that says so, when none comes within a minute.
+    std::string window_tree(probe::process& program) const {
+        std::string tree;
+        const bool shown = probe::poll_until(
+            probe::clock::now() + 60s,
+            [&] {
+                tree = session_->windows();
+                return tree.find("\"app_id\": \"combsweep\"") != std::string::npos;
+            },
+            50ms);
+        if (!shown) {
+            ADD_FAILURE() << "no window of the application combsweep: " << tree << program.output();
+            return "";
+        }
+        return tree;
+    }
+
     std::unique_ptr<probe::wayland_session> session_;
     std::unique_ptr<probe::virtual_keyboard> keyboard_;
 };
@@ -95,15 +113,8 @@ TEST_F(wayland, a_sweep_held_up_catches_up_by_the_programs_rule_and_still_finish
 
 TEST_F(wayland, its_window_is_named_for_the_program_and_the_close_button_leaves_it_running) {
     probe::process program(program_command(COMBSWEEP_PROGRAM), in_session());
-    std::string tree;
-    ASSERT_TRUE(probe::poll_until(
-        probe::clock::now() + 60s,
-        [&] {
-            tree = session_->windows();
-            return tree.find("\"app_id\": \"combsweep\"") != std::string::npos;
-        },
-        50ms))
-        << "no window of the application combsweep: " << tree << program.output();
+    const std::string tree = window_tree(program);
+    ASSERT_FALSE(tree.empty());
     EXPECT_NE(tree.find("\"name\": \"combsweep\""), std::string::npos) << tree;
 
     session_->close_window();
@@ -119,15 +130,7 @@ TEST_F(wayland, a_compositor_that_goes_away_mid_sweep_ends_the_program_with_word
     probe::process program(program_command(COMBSWEEP_PROGRAM), in_session());
     // Its window first, then row 1's first dot with its value: before the compositor has drawn
     // a frame, its output may hold anything (on 2 busy cores, a screenshot taken at once did).
-    std::string tree;
-    ASSERT_TRUE(probe::poll_until(
-        probe::clock::now() + 60s,
-        [&] {
-            tree = session_->windows();
-            return tree.find("\"app_id\": \"combsweep\"") != std::string::npos;
-        },
-        50ms))
-        << "no window of the application combsweep: " << tree << program.output();
+    ASSERT_FALSE(window_tree(program).empty());
     ASSERT_TRUE(probe::poll_until(
         probe::clock::now() + 60s,
         [&] {
