@@ -5,9 +5,10 @@
 // program's own screen (`allegro-screen`, the memory it drew into, never a
 // reading of the canvas, which browsers that guard against fingerprinting
 // blank or blur), judged by the probe's own judgement built for the page
-// (judgement.js, fetched only then, on a worker of its own): the verdict, which comb drew each row,
-// where the catch-up skipped a phase, and the words for a hold-up. The
-// timeline, the views of the skips and the hold-up's words are drawn from it.
+// (judgement.js, fetched only then, on a worker of its own): the verdict,
+// which comb drew each row, where the catch-up skipped a phase, and the words
+// for a hold-up. The timeline, the views of the skips and the hold-up's words
+// are drawn from it.
 //
 // page.js tells it how the program is doing: running, ended or failed. A sweep
 // that never finished is judged as one with nothing to judge.
