@@ -14,7 +14,8 @@
 // rows' times on the line "rows".
 'use strict';
 
-const {again_if_crashed, engines, mark_crashed} = require('../tests/web/engines.cjs');
+const {again_if_crashed, mark_crashed} = require('../tests/web/crash_rerun.cjs');
+const {engines} = require('../tests/web/engines.cjs');
 const {wait_for} = require('../tests/web/page.cjs');
 const {pause} = require('../tests/web/poll.cjs');
 const {start_server} = require('../tests/web/server.cjs');

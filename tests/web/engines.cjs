@@ -13,7 +13,8 @@
 //
 // and every browser has open(url) -> tab, problems (those its driver saw) and close(); a
 // browser whose processes' own output is kept has output(), its last lines, which a failing
-// test prints, and one that can tell has crashed(), whether its page process crashed.
+// test prints, and one that can tell has crashed(), whether its page process crashed, and
+// kill_page_process(), which kills that process as a crash would (killed_on_purpose is then true).
 // A capability that an engine lacks is a sentence saying why, which names the case that
 // is skipped for it. `off` is how the engine's own settings turn a part of it off, as a user
 // or a policy may: the options to launch it with, or a sentence saying why it cannot be.
@@ -77,24 +78,4 @@ const engines = {
   },
 };
 
-// Runs `attempt()`, once more if it ended with an error that says its browser's page process had
-// crashed (mark_crashed), saying so with `say`: a crash is the engine's fault, not the page's.
-async function again_if_crashed(engine, say, attempt) {
-  try {
-    return await attempt();
-  } catch (error) {
-    if (!error.engine_crashed) {
-      throw error;
-    }
-    say(`${engine}'s page process crashed (${error.message.split('\n')[0]}): running it again in a new browser`);
-    return attempt();
-  }
-}
-
-// Marks `error` with whether one of `browsers` says its page process crashed; the error.
-function mark_crashed(error, browsers) {
-  error.engine_crashed = browsers.some((browser) => browser.crashed && browser.crashed());
-  return error;
-}
-
-module.exports = {engines, again_if_crashed, mark_crashed};
+module.exports = {engines};

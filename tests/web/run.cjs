@@ -12,7 +12,8 @@
 
 const assert = require('node:assert/strict');
 const {busy_loops} = require('./busy.cjs');
-const {again_if_crashed, engines, mark_crashed} = require('./engines.cjs');
+const {again_if_crashed, mark_crashed} = require('./crash_rerun.cjs');
+const {engines} = require('./engines.cjs');
 const page_of = require('./page.cjs');
 const {start_host, start_server} = require('./server.cjs');
 const {make_site} = require('./site.cjs');

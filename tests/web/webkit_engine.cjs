@@ -8,7 +8,7 @@
 // it.
 'use strict';
 
-const {spawn} = require('node:child_process');
+const {execFileSync, spawn} = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
 const {poll} = require('./poll.cjs');
@@ -181,9 +181,16 @@ async function launch({shared_memory = true, jsc = {}} = {}) {
     end_group(display.process);
   }
 
+  // WebKit's page processes, killed as a crash would end them; they are in the driver's group.
+  function kill_page_process() {
+    webkit.killed_on_purpose = true;
+    execFileSync('pkill', ['-KILL', '-g', String(driver.pid), 'WebKitWebProces']);
+  }
+
   const output = () => said.join('\n');
-  return {engine: 'webkit', open, problems: [], close, output, crashed: () => crashed, pid: driver.pid,
-          dedicated_workers: null};
+  const webkit = {engine: 'webkit', open, problems: [], close, output, crashed: () => crashed,
+                  kill_page_process, killed_on_purpose: false, pid: driver.pid, dedicated_workers: null};
+  return webkit;
 }
 
 module.exports = {launch};
