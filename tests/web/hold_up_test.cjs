@@ -56,6 +56,9 @@ async function catch_up_said(tab) {
   const said = await page_of.wait_for(tab, 'what the catch-up did', 30000, () => {
     const text = document.getElementById('hold-up-said').textContent;
     return /skipped|never reach|came after the last row|nothing to judge|not one that/.test(text) ? text : '';
+  }).catch(async (error) => {
+    const text = await tab.evaluate(() => document.getElementById('hold-up-said').textContent).catch(() => '?');
+    throw new Error(`${error.message}; the page said "${text.slice(0, 300)}"`);
   });
   assert.doesNotMatch(said, /not one that|cannot be told/, 'the page could not judge the picture');
   return said;

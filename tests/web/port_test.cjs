@@ -196,6 +196,8 @@ run_test('the port gives a program the keys, the mouse, the message box and both
     await tab.key('d', true);
     await tab.key('d', false);
     const took = Number(/^drew in (\d+) ms$/.exec(await said.next(/^drew in /))[1]);
+    // How long it was held is told with the next display frame's lines.
+    await tab.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(1)))));
     return {took, holds: await tab.evaluate(() => window.port_holds.slice())};
   };
   for (const asked of [[10001], [-1], ['300'], [300, 0]]) {

@@ -91,16 +91,19 @@ static int canvas_shown = FALSE;   /* the page copies the screen onto its canvas
 static _Thread_local int selected_line = -1;
 
 /* What the page asks: a hold-up of [0] ms, 0 for none, at the first line drawn
- * on at or below line [1] (-1 for any).
+ * on at or below line [1] (-1 for any); and what it got: held up at line [2]
+ * for [3] microseconds (-1 until a hold-up has ended and the page has not yet
+ * read it).
  */
-static volatile int hold_request[2] = { 0, -1 };
+static volatile int hold_request[4] = { 0, -1, -1, -1 };
 
 
 
 /* hold_up:
  *  Holds the calling thread up for as long as the page asked, there in the
- *  middle of drawing `line', telling the page as it stops, and how long it
- *  really waited as it goes on.
+ *  middle of drawing `line', telling the page as it stops. How long it really
+ *  waited is recorded before it draws on, so that the page reads it with the
+ *  first lines drawn after it, never after them.
  */
 static void hold_up(int line)
 {
@@ -113,10 +116,11 @@ static void hold_up(int line)
 
    pause.tv_sec = ms / 1000;
    pause.tv_nsec = (ms % 1000) * 1000000L;
-   _web_held_up(line, -1);
+   _web_holding_up(line);
    from = emscripten_get_now();
    nanosleep(&pause, NULL);
-   _web_held_up(line, emscripten_get_now() - from);
+   __atomic_store_n(&hold_request[2], line, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[3], (int)((emscripten_get_now() - from) * 1000.0), __ATOMIC_SEQ_CST);
 }
 
 
@@ -270,6 +274,8 @@ static void web_gfx_exit(BITMAP *bmp)
    selected_line = -1;
    __atomic_store_n(&hold_request[0], 0, __ATOMIC_SEQ_CST);
    __atomic_store_n(&hold_request[1], -1, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[2], -1, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[3], -1, __ATOMIC_SEQ_CST);
 }
 
 

@@ -73,6 +73,12 @@ mergeInto(LibraryManager.library, {
       if (top >= 0) {
         webScreen.context.putImageData(webScreen.image, 0, 0, 0, top, width, bottom - top + 1);
       }
+      // A hold-up that had ended before any of these lines was drawn on is recorded by now
+      // (before their marks), and is told before them.
+      var waited = Atomics.exchange(HEAP32, (webScreen.hold >> 2) + 3, -1);
+      if (waited >= 0) {
+        webScreen.tell('allegro-held-up', {line: Atomics.load(HEAP32, (webScreen.hold >> 2) + 2), ms: waited / 1000});
+      }
       if (lines.length) {
         webScreen.tell('allegro-drawn', {lines: lines, ms: ms});
       }
@@ -191,11 +197,11 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  _web_held_up__deps: ['$webScreen'],
-  _web_held_up__proxy: 'async',
-  _web_held_up__sig: 'vid',
-  _web_held_up: function(line, ms) {
-    webScreen.tell(ms < 0 ? 'allegro-holding-up' : 'allegro-held-up', ms < 0 ? {line: line} : {line: line, ms: ms});
+  _web_holding_up__deps: ['$webScreen'],
+  _web_holding_up__proxy: 'async',
+  _web_holding_up__sig: 'vi',
+  _web_holding_up: function(line) {
+    webScreen.tell('allegro-holding-up', {line: line});
   },
 
   _web_canvas_hide__deps: ['$webScreen'],

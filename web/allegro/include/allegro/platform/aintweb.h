@@ -62,19 +62,20 @@ extern double _web_timer_started(void);
  * is given, the line to hold it at (the program is held when it first draws
  * on that line or one below it), sets hold[0] and hold[1] (-1 for any line)
  * to that, and the thread that draws there stops for as long (see
- * _web_held_up). 0 on success, -1 if there is no such canvas, -2 if it
- * cannot be drawn on.
+ * _web_holding_up). As it goes on, it sets hold[2] to the line it was held
+ * at and then hold[3] to how long it waited, in microseconds as measured on
+ * its thread, before it draws on; the display frame that finds hold[3] set
+ * sets it back to -1 and tells the page with an `allegro-held-up' event
+ * (`detail.line' and `detail.ms'), before the frame's `allegro-drawn'. 0 on
+ * success, -1 if there is no such canvas, -2 if it cannot be drawn on.
  */
 extern int _web_canvas_show(AL_CONST char *selector, AL_CONST void *pixels, volatile unsigned char *dirty,
                             AL_CONST double *drawn, volatile int *frames, volatile int *hold, int w, int h);
 
-/* The program is held up while it draws `line': `ms' -1 as it stops, and
- * as it goes on how long it waited (as measured on its thread). The page is
- * told with an `allegro-holding-up' event on its window as it stops
- * (`detail.line'), and an `allegro-held-up' one as it goes on (`detail.line'
- * and `detail.ms'). Returns at once.
+/* The program is held up while it draws `line': the page is told with an
+ * `allegro-holding-up' event on its window (`detail.line'). Returns at once.
  */
-extern void _web_held_up(int line, double ms);
+extern void _web_holding_up(int line);
 
 /* Copies what is still to be shown, and stops; the canvas keeps the picture. */
 extern void _web_canvas_hide(void);
