@@ -1,30 +1,34 @@
-// What a hold-up did to the sweep, in the words that the page and scripts/run
-// --record say alike: how long the program was held and at which row, how many
-// ticks of its timer came meanwhile and waited, and what the catch-up did, as
-// the judgement of the finished picture found it. The loop replays waiting
-// ticks back to back, and a tick that finds exactly 10 waiting skips its left
-// comb, one that finds exactly 20 its right comb.
+// What a hold-up did to the sweep, in words.
+//
+// The browser's page counts: the port holds the program up while its timer
+// goes on, counts the ticks given meanwhile and records, for each row, the
+// ticks given when it was drawn; the loop's account of that record
+// (catch_up.h) says where each comb skipped. Its words say what was counted,
+// and nothing worked out from a length.
+//
+// The desktop's recording (scripts/run --record --hold-up-at) stops the whole
+// program, its timer with it, so that nothing there counts the ticks: its
+// words say how long it was stopped and what the recording and the finished
+// picture show.
 #pragma once
 
 #include <string>
 
+#include "catch_up.h"
 #include "judgement.h"
 
 namespace probe {
 
-constexpr int ticks_per_second = 100;  // combsweep's timer
-constexpr int left_skip_backlog = 10;  // the backlog at which a tick skips its left comb
-constexpr int right_skip_backlog = 20;
+// The words for the hold-up `held` that the page asked for, from the loop's account of the
+// record, `loop`, and the judgement of the picture that it left, `picture` (judged up to the
+// rows drawn, for a sweep that ended early). They say so where the two disagree.
+std::string hold_up_words(const judgement& picture, const loop_account& loop, const hold& held);
 
-// The ticks that came while the program was held for `held_ms`.
-int ticks_during(double held_ms);
-
-// The words for a hold-up of `held_ms` at row `row` (as the page measured it, or the probe),
-// whose finished picture was judged `judged`.
-std::string hold_up_words(const judgement& judged, double held_ms, int row);
-
-// What the catch-up did, in words, for `ticks` ticks waiting: where each comb skipped a phase,
-// or why none did.
-std::string catch_up_words(const judgement& judged, int ticks);
+// What the desktop's recording saw: the program stopped for `stopped_ms` once row `row` showed,
+// `last_row` the last it had drawn then; the first picture after it went on showed rows
+// `burst_from` to `burst_to` that were not there before (none if `burst_to` < `burst_from`); the
+// finished picture was judged `picture`.
+std::string stopped_words(const judgement& picture, double stopped_ms, int row, int last_row, int burst_from,
+                          int burst_to);
 
 }  // namespace probe

@@ -62,6 +62,23 @@ char side_of_row(const std::vector<std::uint32_t>& pixels, int y, int pixel_bits
     return '?';
 }
 
+// Row y of a sweep that ended after `rows_drawn` rows, which must show nothing: '-', or '?'
+// with `fault` saying what it shows.
+char blank_row(const std::vector<std::uint32_t>& pixels, int y, int rows_drawn, std::string& fault) {
+    std::vector<int> lit;
+    for (int x = 0; x < width; ++x) {
+        if (pixels[static_cast<std::size_t>(y) * width + x] != 0) {
+            lit.push_back(x);
+        }
+    }
+    if (lit.empty()) {
+        return '-';
+    }
+    fault = "row " + std::to_string(y) + " shows dots at columns " + list_columns(lit) + ", though the sweep drew " +
+            std::to_string(rows_drawn) + " rows";
+    return '?';
+}
+
 std::string describe(const skipped_phase& skip) {
     const std::string comb = skip.side == 'L' ? "the left comb" : skip.side == 'R' ? "the right comb" : "a comb";
     return comb + " between rows " + std::to_string(skip.after) + " and " + std::to_string(skip.before);
@@ -81,7 +98,7 @@ const char* verdict_name(verdict kind) {
     return "wrong";
 }
 
-judgement judge(const std::vector<std::uint32_t>& pixels, int pixel_bits) {
+judgement judge(const std::vector<std::uint32_t>& pixels, int pixel_bits, int rows_drawn) {
     judgement result;
     if (pixels.size() != static_cast<std::size_t>(width) * height) {
         result.report = "wrong: the picture holds " + std::to_string(pixels.size()) + " pixels, not 640x480";
@@ -90,7 +107,11 @@ judgement judge(const std::vector<std::uint32_t>& pixels, int pixel_bits) {
     std::vector<std::string> faults;
     for (int y = 0; y < height; ++y) {
         std::string fault;
-        result.sides += side_of_row(pixels, y, pixel_bits, fault);
+        if (y < rows_drawn) {
+            result.sides += side_of_row(pixels, y, pixel_bits, fault);
+        } else {
+            result.sides += blank_row(pixels, y, rows_drawn, fault);
+        }
         if (!fault.empty()) {
             faults.push_back(fault);
         }
@@ -124,7 +145,9 @@ judgement judge(const std::vector<std::uint32_t>& pixels, int pixel_bits) {
     }
     if (result.skips.empty()) {
         result.kind = verdict::exact;
-        result.report = "exact: every row as the undisturbed sweep draws it";
+        result.report = rows_drawn < height ? "exact: each of the " + std::to_string(rows_drawn) +
+                                                  " rows drawn as the undisturbed sweep draws it"
+                                            : "exact: every row as the undisturbed sweep draws it";
         return result;
     }
     result.kind = verdict::caught_up;

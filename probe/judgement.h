@@ -42,8 +42,9 @@ struct judgement {
 };
 
 // Judges a finished 640x480 picture of raw pixel values, as a screen of `pixel_bits`
-// stores them (8 keeps the value mod 256).
-judgement judge(const std::vector<std::uint32_t>& pixels, int pixel_bits);
+// stores them (8 keeps the value mod 256); or, with `rows_drawn`, one that a sweep which ended
+// early left: its first `rows_drawn` rows as a sweep draws them, and nothing below them.
+judgement judge(const std::vector<std::uint32_t>& pixels, int pixel_bits, int rows_drawn = 480);
 
 // "exact", "caught up" or "wrong".
 const char* verdict_name(verdict kind);

@@ -50,6 +50,17 @@ apng_frame frame_of(Display* display, Window window, const std::vector<std::uint
     return frame;
 }
 
+// The last row of a picture of raw values that shows its comb, 0 if none does.
+int last_row_drawn(const std::vector<std::uint32_t>& pixels) {
+    for (int y = height - 1; y > 0; --y) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+        if (row_drawn({row, row + width}, y, 24)) {
+            return y;
+        }
+    }
+    return 0;
+}
+
 // `d` in whole milliseconds, rounded to the nearest.
 long milliseconds(clock::duration d) {
     return static_cast<long>(std::chrono::round<std::chrono::milliseconds>(d).count());
@@ -66,6 +77,8 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
     clock::time_point shown_taken{};   // when the last frame kept was taken
     long shown_at_ms = 0;              // the same, in ms since the first
     bool last_row_seen = false;
+    bool burst_seen = false;
+    int last_row_before = 0;  // the last row drawn in the last picture taken while held
     hold_up stall(program, how.hold_up);
     window_reader reader(display, window);
     for (long k = 0; clock::now() < deadline; ++k) {
@@ -74,21 +87,20 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
         const auto taken = clock::now();
         auto pixels = reader.read();
         ++result.pictures_taken;
+        const bool was_holding = stall.holding();
         stall.update();
-        if (how.hold_up_at_row > 0 &&
-            row_drawn({pixels.begin() + static_cast<std::ptrdiff_t>(how.hold_up_at_row) * width,
-                       pixels.begin() + static_cast<std::ptrdiff_t>(how.hold_up_at_row + 1) * width},
-                      how.hold_up_at_row, 24) &&
-            !stall.begun()) {
-            stall.begin();
-            result.held_at_row = how.hold_up_at_row;
-            for (int y = height - 1; y > how.hold_up_at_row; --y) {
-                if (row_drawn({pixels.begin() + static_cast<std::ptrdiff_t>(y) * width,
-                               pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * width},
-                              y, 24)) {
-                    result.held_at_row = y;
-                    break;
-                }
+        if (how.hold_up_at_row > 0) {
+            const int last_row = last_row_drawn(pixels);
+            if (was_holding) {
+                last_row_before = last_row;
+            } else if (stall.begun() && !burst_seen) {
+                // The first picture taken once it went on: what the loop drew at once.
+                burst_seen = true;
+                result.burst_from = last_row_before + 1;
+                result.burst_to = last_row;
+            } else if (!stall.begun() && last_row >= how.hold_up_at_row) {
+                stall.begin();
+                result.held_at_row = last_row_before = last_row;
             }
         }
         if (result.frames.empty()) {

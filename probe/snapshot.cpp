@@ -15,8 +15,9 @@
 // 2 s before the animation loops; a viewer without APNG shows the finished
 // picture. With --hold-up-at ROW, the program is stopped for 140 ms (or MS,
 // 1 to 1000) once row ROW shows, to record how it catches up, and it says how
-// long it was held, how many ticks came meanwhile and where the catch-up
-// skipped a comb, in the words of the browser's page (probe/hold_up_words.h).
+// long it was stopped, what the first picture after it showed and where the
+// finished picture shows a comb skipped (probe/hold_up_words.h): the program
+// stops whole, its timer with it, so that no tick is counted here.
 //
 // It says what the finished picture came to: exact, caught up (a busy machine
 // held the sweep up, and it skipped a comb or more as it caught up) or wrong.
@@ -149,7 +150,9 @@ int main(int argc, char** argv) {
         if (record && recorded.held_at_row >= 0) {
             const double held_ms = std::chrono::duration<double, std::milli>(recorded.held).count();
             std::fprintf(stderr, "combsweep-snapshot: %s\n",
-                         probe::hold_up_words(judged, held_ms, recorded.held_at_row).c_str());
+                         probe::stopped_words(judged, held_ms, recording.hold_up_at_row, recorded.held_at_row,
+                                              recorded.burst_from, recorded.burst_to)
+                             .c_str());
         }
         if (!outcome.status) {
             std::fprintf(stderr, "combsweep-snapshot: Escape did not end the program\n");

@@ -9,9 +9,10 @@ picture with rows still to come black, more rows as it goes. Its last frame
 is the closed form, as the probe's own tool judges it (a recording that a
 busy machine held up catches up, and is made again), or, for a sweep held up
 at row 100, caught up: one comb of value 10*y on every row, some rows swapped
-by the catch-up, and scripts/run says so in the page's words (how long it
-was held, the ticks that waited, which comb skipped between which rows); and
-a viewer without animated PNG sees that finished picture too. It stays small.
+by the catch-up, and scripts/run says what the recording and the picture
+show (how long it was stopped, its timer with it, the rows drawn at once as
+it went on, which comb skipped between which rows), counting no tick; and a
+viewer without animated PNG sees that finished picture too. It stays small.
 """
 
 import os
@@ -124,26 +125,29 @@ class recording(unittest.TestCase):
         path, said = self.record("--hold-up-at", "100")
         verdict, report = self.check_recording(path)
         self.assertEqual(verdict, "caught up", report)
-        # Said as the page says it: how long, at which row, the ticks that waited, and the left
-        # comb's skip that 14 of them make, between the rows that the probe's judgement names.
-        held = re.search(r"combsweep was held up for (\d+) ms while it drew row (\d+)\. Its timer went on "
-                         r"ticking, 100 times a second: (\d+) ticks came meanwhile and waited", said)
+        # Said as the recording saw it: how long it was stopped and at which row, its timer with it,
+        # the rows that came at once after it, and the left comb's skip where the judgement finds it.
+        # Nothing here counts the ticks, and nothing says it did.
+        held = re.search(r"combsweep was stopped for (\d+) ms once row 100 showed(?:, row (\d+) the last it had "
+                         r"drawn by then)?; its timer stopped with it\.", said)
         self.assertIsNotNone(held, said)
-        ms, row, ticks = (int(number) for number in held.groups())
-        self.assertTrue(140 <= ms < 1000 and 100 <= row < 479 and ticks == round(ms / 10), held.group(0))
+        self.assertTrue(140 <= int(held.group(1)) < 1000, held.group(0))
+        burst = re.search(r"The first picture after it went on showed rows (\d+) to (\d+) at once", said)
+        self.assertIsNotNone(burst, said)
+        self.assertGreater(int(burst.group(2)), int(burst.group(1)), burst.group(0))
         skip = re.search(r"the left comb between rows (\d+) and (\d+)", report)
         self.assertIsNotNone(skip, report)
-        self.assertIn(f"The left comb skipped a phase between rows {skip.group(1)} and {skip.group(2)} (that tick "
-                      "found exactly 10 ticks waiting)", said)
+        self.assertIn(f"The finished picture shows the left comb skipping a phase between rows {skip.group(1)} and "
+                      f"{skip.group(2)}: a tick that finds exactly 10 ticks waiting skips its left comb", said)
+        self.assertNotRegex(said, r"ticks? came|timer went on", "the desktop counts no tick")
 
     def test_a_hold_up_of_250_ms_skips_each_comb_and_says_so(self):
         path, said = self.record("--hold-up-at", "100", "--hold-up-for", "250")
         verdict, report = self.check_recording(path)
         self.assertEqual(verdict, "caught up", report)
-        self.assertRegex(said, r"combsweep was held up for (2[5-9]\d|[3-9]\d\d) ms while it drew row")
-        self.assertRegex(said, r"(?i)the right comb skipped a phase between rows \d+ and \d+ \(that tick found exactly "
-                               r"20 ticks waiting\)")
-        self.assertRegex(said, r"(?i)the left comb skipped a phase between rows \d+ and \d+")
+        self.assertRegex(said, r"combsweep was stopped for (2[5-9]\d|[3-9]\d\d) ms once row 100 showed")
+        self.assertRegex(said, r"The finished picture shows the right comb skipping a phase between rows \d+ and \d+ "
+                               r"and the left comb skipping a phase between rows \d+ and \d+")
 
 
 if __name__ == "__main__":

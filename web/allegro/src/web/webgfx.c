@@ -11,25 +11,25 @@
  *      A pixel value v reads as the colour 0xRRGGBB, as on a 24 or 32-bit
  *      X11 window.
  *
- *      The driver keeps a record of its drawing, on the drawing thread: the
- *      time each line was first drawn on once the program's first timer was
+ *      The driver keeps a record of its drawing, on the drawing thread: for
+ *      each line first drawn on once the program's first timer was
  *      installed (what a program draws at its pace; not the clearing of the
- *      screen as it is set up), in ms since then, which the page reads with
+ *      screen as it is set up), when, in ms since then, and how many ticks
+ *      that timer had given by then (webtimer.c), which the page reads with
  *      the lines it copies: a timeline of the program's own, which no
  *      reading of the canvas could give.
  *
  *      The page may hold the program up, as a busy machine would: the
  *      thread that next draws on the screen (or, if the page names one, on
  *      a line at or below a line it names) stops there for as long as the
- *      page asked, while the library's timer thread goes on ticking (see
- *      aintweb.h).
+ *      page asked, while the library's timer thread goes on ticking, and
+ *      the ticks it gives meanwhile are counted (see aintweb.h).
  *
  *      By the combsweep authors. See the LICENSE file of combsweep.
  */
 
 
 #include <string.h>
-#include <time.h>
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
@@ -84,43 +84,49 @@ GFX_DRIVER gfx_web_canvas =
 static unsigned char *screen_pixels = NULL;
 static volatile unsigned char *dirty_lines = NULL;
 static double *line_drawn = NULL;   /* ms since the first timer, -1 until drawn on after it */
+static int *line_ticks = NULL;      /* the ticks it had given by then */
 static volatile int frames_shown = 0;
 static int canvas_shown = FALSE;   /* the page copies the screen onto its canvas */
 
 /* The line that the calling thread draws on, to be marked when it is done. */
 static _Thread_local int selected_line = -1;
 
-/* What the page asks: a hold-up of [0] ms, 0 for none, at the first line drawn
- * on at or below line [1] (-1 for any); and what it got: held up at line [2]
- * for [3] microseconds (-1 until a hold-up has ended and the page has not yet
- * read it).
- */
-static volatile int hold_request[4] = { 0, -1, -1, -1 };
+/* The hold-up block that the page shares (aintweb.h has what each word is). */
+static volatile int hold_request[WEB_HOLD_WORDS] = { 0, -1, -1, -1, 0, 0, 0, 0 };
+
+/* What the held thread waits on: nothing wakes it, so it waits its time out. */
+static volatile int hold_sleeper = 0;
 
 
 
 /* hold_up:
  *  Holds the calling thread up for as long as the page asked, there in the
- *  middle of drawing `line', telling the page as it stops. How long it really
- *  waited is recorded before it draws on, so that the page reads it with the
- *  first lines drawn after it, never after them.
+ *  middle of drawing `line', while the page counts the ticks that come. It
+ *  waits on a futex that nothing wakes, for the time asked: a wait of the
+ *  browser's own, which no coarse clock lengthens or shortens (Emscripten's
+ *  sleep loops on the clock, which some browsers step in 16 ms or more).
+ *  What it got is recorded before it draws on, so that the page reads it
+ *  with the first lines drawn after it, never after them.
  */
 static void hold_up(int line)
 {
-   int ms = __atomic_exchange_n(&hold_request[0], 0, __ATOMIC_SEQ_CST);
-   struct timespec pause;
-   double from;
+   int ms = __atomic_exchange_n(&hold_request[WEB_HOLD_ASKED_MS], 0, __ATOMIC_SEQ_CST);
+   double started = _web_timer_started();
+   int ticks_before;
 
    if (ms <= 0)
       return;
 
-   pause.tv_sec = ms / 1000;
-   pause.tv_nsec = (ms % 1000) * 1000000L;
-   _web_holding_up(line);
-   from = emscripten_get_now();
-   nanosleep(&pause, NULL);
-   __atomic_store_n(&hold_request[2], line, __ATOMIC_SEQ_CST);
-   __atomic_store_n(&hold_request[3], (int)((emscripten_get_now() - from) * 1000.0), __ATOMIC_SEQ_CST);
+   ticks_before = _web_timer_ticks();
+   __atomic_store_n(&hold_request[WEB_HOLD_LINE], line, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_TICKS_BEFORE], ticks_before, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_FROM_US],
+                    started > 0 ? (int)((emscripten_get_now() - started) * 1000.0) : 0, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_HOLDING], 1, __ATOMIC_SEQ_CST);
+   emscripten_futex_wait((void *)&hold_sleeper, 0, ms);
+   __atomic_store_n(&hold_request[WEB_HOLD_TICKS], _web_timer_ticks() - ticks_before, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_HOLDING], 0, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_MS], ms, __ATOMIC_SEQ_CST);
 }
 
 
@@ -128,7 +134,8 @@ static void hold_up(int line)
 /* mark_line:
  *  Tells the page that `line' has changed: the pixels are written by now.
  *  The first time since the first timer was installed, the record says
- *  when, before the mark that the page reads it by.
+ *  when and after how many of its ticks, before the mark that the page
+ *  reads it by.
  */
 static void mark_line(int line)
 {
@@ -136,8 +143,10 @@ static void mark_line(int line)
 
    if (line_drawn[line] < 0) {
       started = _web_timer_started();
-      if (started > 0)
+      if (started > 0) {
+         line_ticks[line] = _web_timer_ticks();
          line_drawn[line] = emscripten_get_now() - started;
+      }
    }
    __atomic_store_n(&dirty_lines[line], 1, __ATOMIC_SEQ_CST);
 }
@@ -157,8 +166,8 @@ static uintptr_t web_write_line(BITMAP *bmp, int line)
       mark_line(selected_line);
    selected_line = new_line;
 
-   if ((__atomic_load_n(&hold_request[0], __ATOMIC_SEQ_CST)) &&
-       (new_line >= __atomic_load_n(&hold_request[1], __ATOMIC_SEQ_CST)))
+   if ((__atomic_load_n(&hold_request[WEB_HOLD_ASKED_MS], __ATOMIC_SEQ_CST)) &&
+       (new_line >= __atomic_load_n(&hold_request[WEB_HOLD_ASKED_LINE], __ATOMIC_SEQ_CST)))
       hold_up(new_line);
 
    return (uintptr_t)bmp->line[line];
@@ -201,15 +210,18 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    screen_pixels = _AL_MALLOC_ATOMIC(w * h * 4);
    dirty_lines = _AL_MALLOC_ATOMIC(h);
    line_drawn = _AL_MALLOC_ATOMIC(h * sizeof(double));
-   if ((!screen_pixels) || (!dirty_lines) || (!line_drawn)) {
+   line_ticks = _AL_MALLOC_ATOMIC(h * sizeof(int));
+   if ((!screen_pixels) || (!dirty_lines) || (!line_drawn) || (!line_ticks)) {
       web_gfx_exit(NULL);
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
    memset(screen_pixels, 0, w * h * 4);
    memset((void *)dirty_lines, 0, h);
-   for (y = 0; y < h; y++)
+   for (y = 0; y < h; y++) {
       line_drawn[y] = -1;
+      line_ticks[y] = -1;
+   }
 
    /* Everything that can fail here is done before the page is given the screen. */
    bmp = _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web_canvas, 32, w * 4);
@@ -223,7 +235,8 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    configured = get_config_string(uconvert_ascii("graphics", tmp1), uconvert_ascii("canvas", tmp2), NULL);
    selector = uconvert(configured ? configured : empty_string, U_CURRENT, buf, U_UTF8, sizeof(buf));
 
-   shown = _web_canvas_show(selector, screen_pixels, dirty_lines, line_drawn, &frames_shown, hold_request, w, h);
+   shown = _web_canvas_show(selector, screen_pixels, dirty_lines, line_drawn, line_ticks, _web_timer_ticks_address(),
+                            &frames_shown, hold_request, w, h);
    if (shown != 0) {
       destroy_bitmap(bmp);
       web_gfx_exit(NULL);
@@ -268,14 +281,17 @@ static void web_gfx_exit(BITMAP *bmp)
    _AL_FREE(screen_pixels);
    _AL_FREE((void *)dirty_lines);
    _AL_FREE(line_drawn);
+   _AL_FREE(line_ticks);
    screen_pixels = NULL;
    dirty_lines = NULL;
    line_drawn = NULL;
+   line_ticks = NULL;
    selected_line = -1;
-   __atomic_store_n(&hold_request[0], 0, __ATOMIC_SEQ_CST);
-   __atomic_store_n(&hold_request[1], -1, __ATOMIC_SEQ_CST);
-   __atomic_store_n(&hold_request[2], -1, __ATOMIC_SEQ_CST);
-   __atomic_store_n(&hold_request[3], -1, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_ASKED_MS], 0, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_ASKED_LINE], -1, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_LINE], -1, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_MS], -1, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&hold_request[WEB_HOLD_HOLDING], 0, __ATOMIC_SEQ_CST);
 }
 
 

@@ -22,12 +22,16 @@ mergeInto(LibraryManager.library, {
     pixels: 0,      // address of the screen's first pixel
     dirty: 0,       // address of a byte per line, set when the line has changed
     drawn: 0,       // address of a double per line: when it was first drawn on, -1 until then
+    ticks: 0,       // address of an int per line: the ticks the program's timer had given by then
+    given: 0,       // address of the count of ticks that timer has given
     frames: 0,      // address of the count of display frames shown
-    hold: 0,        // address of the hold-up the page asks for: its ms, and the line to hold at
+    hold: 0,        // address of the hold-up block (aintweb.h), a word each of these:
+    word: {asked_ms: 0, asked_line: 1, line: 2, ms: 3, ticks: 4, ticks_before: 5, from_us: 6, holding: 7},
     width: 0,
     height: 0,
     request: 0,     // the pending animation frame, 0 when stopped
     told: null,     // a byte per line: 1 once the page has been told that it was drawn on
+    changed_at: -1, // the ticks given when a frame last found something drawn, -1 once told still
 
     // Tells the page something of the screen: an event on its window, which never throws here.
     tell: function(name, detail) {
@@ -38,7 +42,13 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // Copies every line that has changed since the last call onto the canvas.
+    // A word of the hold-up block.
+    held: function(name) {
+      return Atomics.load(HEAP32, (webScreen.hold >> 2) + webScreen.word[name]);
+    },
+
+    // Copies every line that has changed since the last call onto the canvas, and tells the page
+    // what it shows.
     copy: function() {
       var width = webScreen.width;
       var out = webScreen.out;
@@ -46,6 +56,7 @@ mergeInto(LibraryManager.library, {
       var bottom = -1;
       var lines = [];
       var ms = [];
+      var ticks = [];
       for (var y = 0; y < webScreen.height; y++) {
         // Cleared before the line is read: a pixel drawn after that marks it again.
         if (Atomics.exchange(HEAPU8, webScreen.dirty + y, 0) === 0) {
@@ -58,6 +69,7 @@ mergeInto(LibraryManager.library, {
           webScreen.told[y] = 1;
           lines.push(y);
           ms.push(when);
+          ticks.push(HEAP32[(webScreen.ticks >> 2) + y]);
         }
         var from = (webScreen.pixels >> 2) + y * width;
         var to = y * width;
@@ -73,14 +85,29 @@ mergeInto(LibraryManager.library, {
       if (top >= 0) {
         webScreen.context.putImageData(webScreen.image, 0, 0, 0, top, width, bottom - top + 1);
       }
+      var given = Atomics.load(HEAP32, webScreen.given >> 2);
+      var holding = webScreen.held('holding') === 1;
+      if (holding) {
+        webScreen.tell('allegro-holding-up', {line: webScreen.held('line'), from_ms: webScreen.held('from_us') / 1000,
+                                              ticks: given - webScreen.held('ticks_before')});
+      }
       // A hold-up that had ended before any of these lines was drawn on is recorded by now
       // (before their marks), and is told before them.
-      var waited = Atomics.exchange(HEAP32, (webScreen.hold >> 2) + 3, -1);
-      if (waited >= 0) {
-        webScreen.tell('allegro-held-up', {line: Atomics.load(HEAP32, (webScreen.hold >> 2) + 2), ms: waited / 1000});
+      var slept = Atomics.exchange(HEAP32, (webScreen.hold >> 2) + webScreen.word.ms, -1);
+      if (slept >= 0) {
+        webScreen.tell('allegro-held-up', {line: webScreen.held('line'), ms: slept, ticks: webScreen.held('ticks'),
+                                           ticks_before: webScreen.held('ticks_before'),
+                                           from_ms: webScreen.held('from_us') / 1000});
       }
       if (lines.length) {
-        webScreen.tell('allegro-drawn', {lines: lines, ms: ms});
+        webScreen.tell('allegro-drawn', {lines: lines, ms: ms, ticks: ticks});
+      }
+      // Still: nothing new in a frame a tick or more after the last change was found.
+      if (top >= 0 || holding) {
+        webScreen.changed_at = given;
+      } else if (webScreen.changed_at >= 0 && given > webScreen.changed_at) {
+        webScreen.changed_at = -1;
+        webScreen.tell('allegro-still', {ticks: given});
       }
     },
 
@@ -104,8 +131,8 @@ mergeInto(LibraryManager.library, {
       if (line !== undefined && !(Number.isInteger(line) && line >= 0 && line < webScreen.height)) {
         return;
       }
-      Atomics.store(HEAP32, (webScreen.hold >> 2) + 1, line === undefined ? -1 : line);
-      Atomics.store(HEAP32, webScreen.hold >> 2, Math.round(ms));
+      Atomics.store(HEAP32, (webScreen.hold >> 2) + webScreen.word.asked_line, line === undefined ? -1 : line);
+      Atomics.store(HEAP32, (webScreen.hold >> 2) + webScreen.word.asked_ms, Math.round(ms));
     },
 
     // Stops the copying: from here on the page reads nothing of the program's memory.
@@ -116,9 +143,12 @@ mergeInto(LibraryManager.library, {
       }
       webScreen.request = 0;
       if (webScreen.pixels) {
-        webScreen.tell('allegro-screen', {pixels: null, width: webScreen.width, height: webScreen.height});
+        var pixels = webScreen.pixels >> 2;
+        webScreen.tell('allegro-screen', {pixels: null, width: webScreen.width, height: webScreen.height,
+                                          last: HEAPU32.slice(pixels, pixels + webScreen.width * webScreen.height)});
       }
-      webScreen.pixels = webScreen.dirty = webScreen.drawn = webScreen.frames = webScreen.hold = 0;
+      webScreen.pixels = webScreen.dirty = webScreen.drawn = webScreen.ticks = webScreen.given = 0;
+      webScreen.frames = webScreen.hold = 0;
     },
 
     // The screen pixel under the point (clientX, clientY) of the viewport: {x, y, inside}, the
@@ -156,8 +186,8 @@ mergeInto(LibraryManager.library, {
 
   _web_canvas_show__deps: ['$webScreen'],
   _web_canvas_show__proxy: 'sync',
-  _web_canvas_show__sig: 'iiiiiiiii',
-  _web_canvas_show: function(selector, pixels, dirty, drawn, frames, hold, width, height) {
+  _web_canvas_show__sig: 'iiiiiiiiiii',
+  _web_canvas_show: function(selector, pixels, dirty, drawn, ticks, given, frames, hold, width, height) {
     var canvas = webScreen.find(UTF8ToString(selector));
     if (!canvas || typeof canvas.getContext !== 'function') {
       return -1;
@@ -181,6 +211,9 @@ mergeInto(LibraryManager.library, {
       webScreen.pixels = pixels;
       webScreen.dirty = dirty;
       webScreen.drawn = drawn;
+      webScreen.ticks = ticks;
+      webScreen.given = given;
+      webScreen.changed_at = -1;
       webScreen.frames = frames;
       webScreen.hold = hold;
       webScreen.width = width;
@@ -195,13 +228,6 @@ mergeInto(LibraryManager.library, {
       webScreen.stop();
       return -2;
     }
-  },
-
-  _web_holding_up__deps: ['$webScreen'],
-  _web_holding_up__proxy: 'async',
-  _web_holding_up__sig: 'vi',
-  _web_holding_up: function(line) {
-    webScreen.tell('allegro-holding-up', {line: line});
   },
 
   _web_canvas_hide__deps: ['$webScreen'],

@@ -30,52 +30,85 @@ extern int _web_timer_changes(void);
 extern void _web_timer_wait(int seen, long us);
 extern void _web_timer_changed(void);
 
-/* A timer was installed: the first one's time is kept (_web_timer_started(),
- * 0 before, on the clock of emscripten_get_now), and the timer thread woken.
+/* A timer was installed, `proc' with `param' (NULL for one without), under
+ * the timer's lock: the first one is the program's, whose time is kept
+ * (_web_timer_started(), 0 before, on the clock of emscripten_get_now) and
+ * whose ticks are counted: the timer thread tells of each call of a timer's
+ * procedure just before it makes it (_web_timer_ticking()), and those of
+ * the first are the ticks it has given (_web_timer_ticks(), at the address
+ * _web_timer_ticks_address() gives, for the page).
  */
-extern void _web_timer_installed(void);
+extern void _web_timer_installed(void *proc, void *param);
 extern double _web_timer_started(void);
+extern void _web_timer_ticking(void *proc, void *param);
+extern int _web_timer_ticks(void);
+extern volatile int *_web_timer_ticks_address(void);
 
 /* The page's side of the port, in webgfx.js, webkey.js, webmouse.js and
  * websys.js; each runs on the page's own thread, the caller waiting for it.
  * None of them throws: what fails there is answered as a failure.
  */
 
+/* The hold-up block that the page and the drawing thread share, a word
+ * each. The page asks (ASKED_MS, ASKED_LINE); the thread that draws there
+ * stops (see _web_canvas_show) and says, as it stops, at which LINE, after
+ * how many ticks of the first timer (TICKS_BEFORE) and when (FROM_US, in
+ * microseconds since the first timer was installed), then HOLDING 1; as it
+ * goes on, the TICKS that the timer gave while it was held, HOLDING 0, and
+ * last how many ms it slept (MS, -1 until a hold-up has ended and the page
+ * has not yet read it).
+ */
+#define WEB_HOLD_ASKED_MS     0   /* 1 to 10000; 0 for none, or to take one back */
+#define WEB_HOLD_ASKED_LINE   1   /* the line to hold at, or -1 for the next drawn on */
+#define WEB_HOLD_LINE         2
+#define WEB_HOLD_MS           3
+#define WEB_HOLD_TICKS        4
+#define WEB_HOLD_TICKS_BEFORE 5
+#define WEB_HOLD_FROM_US      6
+#define WEB_HOLD_HOLDING      7
+#define WEB_HOLD_WORDS        8
+
 /* Shows the screen, `w' x `h' 32-bit pixels at `pixels', on the canvas that
  * `selector' names (the page's own canvas when it is empty): once every
  * display frame it copies the lines whose byte in `dirty' is set, clearing
  * it, then adds 1 to `*frames' and wakes whoever waits on it as a futex.
- * `drawn' is the driver's record of its drawing, a double a line: when the
- * line was first drawn on after the first timer was installed, in ms since
- * then (-1 until it is), written before the line's byte in `dirty' is set.
+ * `drawn' and `ticks' are the driver's record of its drawing, a double and
+ * an int a line: when the line was first drawn on after the first timer was
+ * installed, in ms since then (-1 until it is), and how many ticks that
+ * timer had given by then (at `given', as they are counted), both written
+ * before the line's byte in `dirty' is set.
  *
  * The page hears of it on its window: an `allegro-screen' event as the
  * screen is shown (`detail.pixels', the screen's memory as a Uint32Array of
  * values 0xRRGGBB, `detail.width' and `detail.height') and as it goes
- * (`detail.pixels' null: the memory is no longer the screen's), and with
- * the lines of each display frame that were drawn on for the first time, an
- * `allegro-drawn' event (`detail.lines', `detail.ms': each line and when).
+ * (`detail.pixels' null: the memory is no longer the screen's, and
+ * `detail.last', a copy of what it showed last); with the lines of each
+ * display frame that were drawn on for the first time, an `allegro-drawn'
+ * event (`detail.lines', `detail.ms', `detail.ticks': each line, when, and
+ * after how many ticks); and, once after each change, when a display frame
+ * finds nothing newly drawn and the timer has given a tick since the last
+ * change was shown, an `allegro-still' event (`detail.ticks'): the program
+ * has had a tick's time and drawn nothing more.
  *
  * While it shows the screen, the page may ask for the program to be held up:
  * an `allegro-hold-up' event on its window, `detail.ms' saying for how long
  * (1 to 10000 ms; 0 takes back one not yet made) and `detail.line', if it
  * is given, the line to hold it at (the program is held when it first draws
- * on that line or one below it), sets hold[0] and hold[1] (-1 for any line)
- * to that, and the thread that draws there stops for as long (see
- * _web_holding_up). As it goes on, it sets hold[2] to the line it was held
- * at and then hold[3] to how long it waited, in microseconds as measured on
- * its thread, before it draws on; the display frame that finds hold[3] set
- * sets it back to -1 and tells the page with an `allegro-held-up' event
- * (`detail.line' and `detail.ms'), before the frame's `allegro-drawn'. 0 on
- * success, -1 if there is no such canvas, -2 if it cannot be drawn on.
+ * on that line or one below it), sets the hold-up block `hold' (see
+ * WEB_HOLD_ASKED_MS) to that, and the thread that draws there stops for as
+ * long, while the timer goes on. Each display frame while it is held tells
+ * the page with an `allegro-holding-up' event (`detail.line', `detail.from_ms'
+ * on the record's clock, and `detail.ticks', those given since it stopped);
+ * the display frame that finds the hold-up ended (WEB_HOLD_MS set) sets
+ * WEB_HOLD_MS back to -1 and tells the page with an `allegro-held-up' event
+ * (`detail.line', `detail.ms' slept, `detail.ticks' given meanwhile,
+ * `detail.ticks_before' and `detail.from_ms'), before the frame's
+ * `allegro-drawn'. 0 on success, -1 if there is no such canvas, -2 if it
+ * cannot be drawn on.
  */
 extern int _web_canvas_show(AL_CONST char *selector, AL_CONST void *pixels, volatile unsigned char *dirty,
-                            AL_CONST double *drawn, volatile int *frames, volatile int *hold, int w, int h);
-
-/* The program is held up while it draws `line': the page is told with an
- * `allegro-holding-up' event on its window (`detail.line'). Returns at once.
- */
-extern void _web_holding_up(int line);
+                            AL_CONST double *drawn, AL_CONST int *ticks, volatile int *given,
+                            volatile int *frames, volatile int *hold, int w, int h);
 
 /* Copies what is still to be shown, and stops; the canvas keeps the picture. */
 extern void _web_canvas_hide(void);
