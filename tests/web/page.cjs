@@ -135,33 +135,44 @@ async function expect_exact_runs(run, judge = judge_picture) {
   }
 }
 
-// What the page's timeline shows (web/page/timeline.js): its points read back from the plot as
-// {row, ms} (the plot's coordinates, as its data-area and data-ms-across say they stand), the
-// marks of the skips ({after, before, side}), whether a hold-up is shaded, and the lines of the CSV
-// that its link saves, each {row, ms, comb, skip_before} (null while it saves nothing).
+// What the page's timeline shows (web/page/timeline.js): its points as {row, ms} (its line is in
+// the plot's own units, ms across and rows down, as the plot's data-ms-across and data-area say it
+// is scaled), the marks of the skips ({after, before, side, where}), the hold-up's band ({from,
+// ms}, or null where none is shaded), the plot's name, and the CSV that its link saves: its file
+// name, its header and its lines, each {row, ms, ticks, comb, skip_before, held_ms} (csv null
+// while it saves nothing).
 function read_timeline(tab) {
   return tab.evaluate(async () => {
     const plot = document.getElementById('timeline');
-    const [left, top, right, bottom] = (plot.dataset.area || '0 0 1 1').split(' ').map(Number);
+    const [left, , right] = (plot.dataset.area || '0 0 1 1').split(' ').map(Number);
     const across = Number(plot.dataset.msAcross);
-    const points = document.getElementById('timeline-line').getAttribute('points').trim().split(/\s+/)
-      .filter(Boolean).map((point) => {
-        const [x, y] = point.split(',').map(Number);
-        return {row: Math.round((y - top) / (bottom - top) * 480), ms: (x - left) / (right - left) * across};
-      });
+    const points = document.getElementById('timeline-line').getAttribute('points').trim().split(/[\s,]+/)
+      .filter(Boolean).map(Number).reduce((pairs, number, i) => {
+        if (i % 2 === 0) {
+          pairs.push({ms: number});
+        } else {
+          pairs[pairs.length - 1].row = Math.round(number);
+        }
+        return pairs;
+      }, []);
     const marks = [...document.querySelectorAll('#timeline-marks .skip')].map((mark) => ({
-      after: Number(mark.dataset.after), before: Number(mark.dataset.before),
+      after: Number(mark.dataset.after), before: Number(mark.dataset.before), where: mark.dataset.where,
       side: mark.classList.contains('L') ? 'L' : mark.classList.contains('R') ? 'R' : '?'}));
+    const band = document.getElementById('timeline-hold');
     const link = document.getElementById('timeline-csv');
     let csv = null;
     if (link.href) {
       const [names, ...lines] = (await (await fetch(link.href)).text()).trim().split('\n');
-      csv = {names, rows: lines.map((line) => {
-        const [row, ms, comb, skip_before] = line.split(',');
-        return {row: Number(row), ms: Number(ms), comb, skip_before};
+      csv = {file: link.download, names, rows: lines.map((line) => {
+        const [row, ms, ticks, comb, skip_before, held_ms] = line.split(',');
+        return {row: Number(row), ms: Number(ms), ticks: Number(ticks), comb, skip_before,
+                held_ms: held_ms === '' ? null : Number(held_ms)};
       })};
     }
-    return {points, marks, csv, held_shaded: document.getElementById('timeline-hold').getAttribute('display') !== 'none',
+    return {points, marks, csv, name: plot.getAttribute('aria-label'),
+            band: band.getAttribute('display') === 'none' ? null
+              : {from: Number(band.getAttribute('x')), ms: Number(band.getAttribute('width'))},
+            held_shaded: band.getAttribute('display') !== 'none',
             ms_per_unit: across / (right - left)};
   });
 }

@@ -98,17 +98,33 @@ run_test('the port gives a program the keys, the mouse, the message box and both
     fs.copyFileSync(path.join(program, file), path.join(site, file));
   }
   const tab = await test.open(test.browser, url);
-  await page_of.wait_for_status(tab, /^Running combsweep/, 60000);
-  const said = lines_of(tab);
+  let said = null;
 
   // The timer: rest() rests, and a timer's first tick comes about one period after it was
-  // installed (port_report.c: a period of 50 ms, a rest of 100), not at once for the time before.
-  // Generous bounds: this is what the port does, not how quickly.
-  const rested = Number(/^rested (\d+) ms$/.exec(await said.next(/^rested /))[1]);
-  assert.ok(rested >= 100 && rested < 1000, `rest(100) took ${rested} ms`);
-  const first = Number(/^first tick after (\d+) ms$/.exec(await said.next(/^first tick after /))[1]);
-  assert.ok(first >= 25 && first < 1000, `the first tick of a period of 50 ms came after ${first} ms`);
-  console.log(`ok: rest(100) rested ${rested} ms; a timer's first tick came ${first} ms after install_int(50)`);
+  // installed (port_report.c: a period of 5 ms, a rest of 100), neither at once for the time
+  // before nor when the timer thread, asleep before it was installed, would have woken by itself
+  // (27 ms after install_timer(), as it did before install_int() woke it). A busy machine may
+  // delay a thread's wake-up once: the program is loaded again, up to three times in all, before
+  // a late first tick fails. Generous bounds: this is what the port does, not how quickly.
+  const asleep_ms = 27;
+  const firsts = [];
+  for (let load = 1; ; load++) {
+    if (load > 1) {
+      await tab.reload();
+    }
+    await page_of.wait_for_status(tab, /^Running combsweep/, 60000);
+    said = lines_of(tab);
+    const rested = Number(/^rested (\d+) ms$/.exec(await said.next(/^rested /))[1]);
+    assert.ok(rested >= 100 && rested < 1000, `rest(100) took ${rested} ms`);
+    firsts.push(Number(/^first tick after (\d+) ms$/.exec(await said.next(/^first tick after /))[1]));
+    if (firsts.at(-1) < asleep_ms - 5 || load === 3) {
+      break;
+    }
+  }
+  const first = firsts.at(-1);
+  assert.ok(first >= 3 && first < asleep_ms - 5,
+            `the first tick of a period of 5 ms came after ${firsts.join(', ')} ms in ${firsts.length} loads`);
+  console.log(`ok: rest(100) rested; a timer's first tick came ${firsts.join(', ')} ms after install_int(5)`);
   await said.next(/^ready$/);
 
   // Keys: one held and let go, an arrow, Shift with a letter; and what each typed.
@@ -183,7 +199,12 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   // back one that was asked for and not yet made.
   await tab.evaluate(() => {
     window.port_holds = [];
-    window.addEventListener('allegro-holding-up', (event) => window.port_holds.push(`at ${event.detail.line}`));
+    // Told each display frame while it lasts: noted once.
+    window.addEventListener('allegro-holding-up', (event) => {
+      if (!window.port_holds.includes(`at ${event.detail.line}`)) {
+        window.port_holds.push(`at ${event.detail.line}`);
+      }
+    });
     window.addEventListener('allegro-held-up', (event) => window.port_holds.push(`held ${Math.round(event.detail.ms)}`));
   });
   const draw_after = async (...asked) => {
@@ -208,7 +229,7 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   const held = await draw_after(300);
   assert.equal(held.holds[0], 'at 20', 'held at the line it drew on');
   const held_ms = Number(/^held (\d+)$/.exec(held.holds[1] || 'held -1')[1]);
-  assert.ok(held_ms >= 300 && held_ms < 2000 && held.took >= 300, `held up for 300 ms: ${JSON.stringify(held)}`);
+  assert.ok(held_ms === 300 && held.took >= 299, `held up for 300 ms: ${JSON.stringify(held)}`);
   console.log(`ok: a hold-up of 300 ms held the program ${held_ms} ms where it drew; 10001, -1, "300" and one taken ` +
               'back with 0 held it not at all');
 

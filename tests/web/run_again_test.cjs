@@ -1,9 +1,10 @@
 // Run again (web/page/run_again.js): off while the page loads, saying why;
-// on once the program runs; off while the row chosen is not one, saying so.
-// Pressed after a sweep with no hold-up chosen, it starts a second sweep in
-// the same tab, which is exact; with a hold-up at row 150 for 140 ms chosen,
-// one that catches up as asked (the left comb skips once), the choice kept in
-// the form. Each is one load of the page, never two.
+// on once the program runs; off while the row or the length chosen is not a
+// whole one in its range, saying so. Pressed after a sweep with no hold-up
+// chosen, it starts a second sweep in the same tab, which is exact; with a
+// hold-up at row 150 for a length chosen with one click (250 ms), one held up
+// for that length at that row, the choice kept in the form and its length's
+// button pressed. Each is one load of the page, never two.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -18,28 +19,37 @@ function form() {
           ms: document.getElementById('again-for').value, loads: window.combsweep_test.loads};
 }
 
-// Chooses in the form: a hold-up at `row` for `ms`, or none when `row` is null.
+// Chooses in the form: a hold-up at `row` for `ms` (typed), or none when `row` is null.
 function choose(row, ms) {
   const held = document.getElementById('again-held');
   held.checked = row !== null;
   held.dispatchEvent(new Event('change', {bubbles: true}));
   if (row !== null) {
-    const field = document.getElementById('again-row');
-    field.value = String(row);
-    field.dispatchEvent(new Event('input', {bubbles: true}));
-    document.getElementById('again-for').value = String(ms);
+    for (const [id, value] of [['again-row', row], ['again-for', ms]]) {
+      const field = document.getElementById(id);
+      field.value = String(value);
+      field.dispatchEvent(new Event('input', {bubbles: true}));
+    }
   }
 }
 
-// Presses Run again with the mouse, as a person would, once it is scrolled into view.
-async function press_run_again(tab) {
-  const box = await tab.evaluate(() => {
-    document.getElementById('again').scrollIntoView({block: 'center'});
-    const button = document.getElementById('again').getBoundingClientRect();
-    return {x: button.left + button.width / 2, y: button.top + button.height / 2};
-  });
+// The lengths' buttons that are pressed.
+function pressed_lengths() {
+  return [...document.querySelectorAll('#again-lengths button[aria-pressed="true"]')].map((button) => button.value);
+}
+
+// Presses a control of the page with the mouse, as a person would, once it is scrolled into view.
+async function press(tab, selector) {
+  const box = await tab.evaluate((chosen) => {
+    const control = document.querySelector(chosen);
+    control.scrollIntoView({block: 'center'});
+    const shown = control.getBoundingClientRect();
+    return {x: shown.left + shown.width / 2, y: shown.top + shown.height / 2};
+  }, selector);
   await tab.press_at(box.x, box.y);
 }
+
+const press_run_again = (tab) => press(tab, '#again');
 
 run_test('Run again starts a new sweep in the same page, held up as chosen, and is off while it cannot',
          async (test) => {
@@ -52,11 +62,20 @@ run_test('Run again starts a new sweep in the same page, held up as chosen, and 
                    'while the page loads');
   await page_of.wait_for_status(tab, /^Running combsweep/, 90000);
   assert.equal((await tab.evaluate(form)).off, false, 'Run again once the program runs');
-  await tab.evaluate(choose, 0, 140);
-  const refused = await tab.evaluate(form);
-  assert.deepEqual({off: refused.off, why: refused.why},
-                   {off: true, why: 'The row to hold it up at is one from 1 to 479.'}, 'row 0 chosen');
-  console.log(`ok: Run again off while the page loads ("${loading.why}") and for row 0 ("${refused.why}")`);
+  const refusals = [];
+  for (const [row, ms, why] of [[0, 140, 'The row to hold it up at is a whole number from 1 to 479.'],
+                                [480, 140, 'The row to hold it up at is a whole number from 1 to 479.'],
+                                [150, 0, 'The length to hold it up for is a whole number of ms from 1 to 1000.'],
+                                [150, 1001, 'The length to hold it up for is a whole number of ms from 1 to 1000.'],
+                                [150, '140.5', 'The length to hold it up for is a whole number of ms from 1 to 1000.']]) {
+    await tab.evaluate(choose, row, ms);
+    const refused = await tab.evaluate(form);
+    assert.deepEqual({off: refused.off, why: refused.why}, {off: true, why}, `row ${row} for ${ms} ms chosen`);
+    refusals.push(`${row}/${ms}`);
+  }
+  await tab.evaluate(choose, 1, 1);
+  assert.equal((await tab.evaluate(form)).off, false, 'row 1 for 1 ms chosen');
+  console.log(`ok: Run again off while the page loads ("${loading.why}") and for ${refusals.join(', ')}; on for 1/1`);
 
   // Run again with no hold-up: a second sweep, exact, in one more load of the page.
   await page_of.expect_exact_runs(async () => {
@@ -76,24 +95,24 @@ run_test('Run again starts a new sweep in the same page, held up as chosen, and 
   });
   console.log('ok: Run again with no hold-up gave an exact sweep');
 
-  // Run again held up at row 150 for 140 ms: caught up as asked, the choice kept.
-  await page_of.expect_exact_runs(async () => {
-    const before = (await tab.evaluate(form)).loads;
-    await tab.evaluate(choose, 150, 140);
-    await press_run_again(tab);
-    const said = await page_of.wait_for(tab, 'the hold-up asked for, judged', 60000, (loads) => {
-      const text = document.getElementById('hold-up-said').textContent;
-      return window.combsweep_test && window.combsweep_test.loads > loads && /skipped a phase|never reach/.test(text) &&
-        text;
-    }, before);
-    const kept = await tab.evaluate(form);
-    assert.deepEqual({held: kept.held, row: kept.row, ms: kept.ms, loads: kept.loads},
-                     {held: true, row: '150', ms: '140', loads: before + 1}, 'the choice, run again');
-    assert.match(said, /^combsweep was held up for \d+ ms while it drew row 150\./, 'held up as chosen');
-    const left_once = /The left comb skipped a phase between rows 1[5-9]\d and \d+ .*the right comb skipped none/.test(said);
-    console.log(said);
-    return {verdict: left_once ? 'exact' : 'caught up', report: said};
-  }, (verdict) => verdict);
+  // Run again held up at row 150 for a length chosen with a click: held as asked, the choice kept.
+  const before = (await tab.evaluate(form)).loads;
+  await tab.evaluate(choose, 150, 140);
+  await press(tab, '#again-lengths button[value="250"]');
+  assert.deepEqual(await tab.evaluate(pressed_lengths), ['250'], 'the length chosen with a click');
+  assert.equal((await tab.evaluate(form)).ms, '250');
+  await press_run_again(tab);
+  const said = await page_of.wait_for(tab, 'the hold-up asked for, judged', 60000, (loads) => {
+    const text = document.getElementById('hold-up-said').textContent;
+    return window.combsweep_test && window.combsweep_test.loads > loads && /skipped a phase|skipped none/.test(text) &&
+      text;
+  }, before);
+  const kept = await tab.evaluate(form);
+  assert.deepEqual({held: kept.held, row: kept.row, ms: kept.ms, loads: kept.loads},
+                   {held: true, row: '150', ms: '250', loads: before + 1}, 'the choice, run again');
+  assert.deepEqual(await tab.evaluate(pressed_lengths), ['250'], 'the length\'s button, run again');
+  assert.match(said, /^combsweep was held up for 250 ms while it drew row 150, /, 'held up as chosen');
+  assert.match(await tab.evaluate(() => location.search), /^\?hold-up-at=150&hold-up-for=250$/, 'the address');
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
-  console.log('ok: Run again held up at row 150 for 140 ms caught up as asked, the choice kept');
+  console.log(`ok: Run again held up at row 150 for 250 ms, chosen with a click, as asked, the choice kept: ${said.split('. ')[0]}`);
 });

@@ -8,7 +8,11 @@
 // and Escape ends it with 0; a hold-up from the address is judged and said,
 // which loads the judgement's own script; and a script of the page's that is
 // missing is said in its words. Nothing is refused by the policy (the first
-// script notes what is).
+// script notes what is). A host whose policy refuses what combsweep needs is
+// told so in red within a few seconds, its policy named with the line it
+// needs: one that refuses WebAssembly's compile (no 'wasm-unsafe-eval'), and
+// one that refuses blob: workers while sending no isolation headers, so that
+// the page isolates itself and would start its threads from blob: copies.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -66,4 +70,33 @@ run_test('on a host with a strict Content-Security-Policy the page runs, judges 
     console.log(`ok: ${script} missing: "${status}"`);
   }
   browser.problems.length = 0;
+
+  // Hosts whose policy refuses what combsweep needs: the policy named, and the line it needs.
+  const within_ms = 10000;
+  for (const [what, refusing, says] of [
+    ['no \'wasm-unsafe-eval\'', {isolation: true, headers: {'Content-Security-Policy': "script-src 'self'; worker-src 'self'"}},
+     /does not let the page compile WebAssembly, which combsweep is: its script-src needs 'wasm-unsafe-eval'/],
+    ['no blob: workers, and no isolation headers',
+     {isolation: false, headers: {'Content-Security-Policy': policy}},
+     /does not let the page start combsweep's threads from blob: copies of their script/]]) {
+    const served = await test.serve({host: refusing});
+    await missing_tab.goto(served.url);
+    const from = Date.now();
+    const status = await page_of.wait_for(missing_tab, `${what}: a failure said`, within_ms * 3, () => {
+      const line = document.getElementById('status');
+      return line.classList.contains('failed') ? line.textContent : '';
+    });
+    const took = Date.now() - from;
+    assert.match(status, says, `${what}: the page said "${status}"`);
+    assert.ok(status.includes(`This host's Content-Security-Policy ("${refusing.headers['Content-Security-Policy']}")`),
+              `${what}: the policy is not named: ${status}`);
+    assert.ok(status.includes('"Content-Security-Policy: script-src \'self\' \'wasm-unsafe-eval\'; worker-src \'self\' blob:"'),
+              `${what}: the line it needs is not said: ${status}`);
+    assert.ok(took < within_ms, `${what}: said after ${took} ms`);
+    console.log(`ok: ${what}: said in red after ${took} ms: "${status}"`);
+  }
+  // What the policy refused is what these cases are about, and so is what the program's start then
+  // reports failing (a thread that could not start): no problem of the page's.
+  await missing_tab.goto('about:blank');
+  test.forgive(browser, /Content.Security.Policy|wasm|blob:|CompileError|refused|worker sent an error|\[object Event\]/i);
 });

@@ -1,11 +1,16 @@
 // The timeline beside the picture (web/page/timeline.js), the magnified views
-// of the skips (skips.js) and the CSV the page saves, after a hold-up of
-// 140 ms at row 150: the CSV has a line a row drawn, every one at the time the
-// plot shows it at, the skips before the rows where the probe's own tool finds
-// them on the canvas, and the comb of each row as those skips leave it; each
-// skip has a view of the rows around it, their dots as circles (the left
-// comb) or squares (the right), with the row numbers and the same in words.
-// On a phone the timeline fits below the picture. With Firefox's
+// of the skips (skips.js), the CSV the page saves and the slow replay
+// (replay.js), after a hold-up of 140 ms at row 150: the CSV has a line a row
+// drawn, every one at the time the plot shows it at, the skips before the
+// rows where the probe's own tool finds them on the canvas, and the comb of
+// each row as those skips leave it; each skip in the picture has a view of
+// the rows around it, their dots as circles (the left comb) or squares (the
+// right), with the row numbers and the same in words. Replay slowly plays
+// the sweep again from its record: the canvas cleared and drawn again, the
+// timeline's line drawn again, the ticks that waited a step each with the
+// count of those waiting, and the left comb's skip marked and said as it
+// happens; at its end the canvas and the timeline are as the sweep left
+// them. On a phone the timeline fits below the picture. With Firefox's
 // protection against fingerprinting, which blanks what a page reads back from
 // a canvas, the page's words still name the left comb's skip: it judges the
 // program's own screen, not the canvas.
@@ -32,7 +37,7 @@ function skip_views() {
 function catch_up_said(tab) {
   return page_of.wait_for(tab, 'what the catch-up did', 60000, () => {
     const text = document.getElementById('hold-up-said').textContent;
-    return /skipped a phase|never reach|came after the last row|not one that/.test(text) ? text : '';
+    return /skipped a phase|skipped none|not one that|cannot be told/.test(text) ? text : '';
   });
 }
 
@@ -55,18 +60,19 @@ run_test('the timeline, its CSV and the views of the skips show what the loop di
     // The CSV: a line a row, as the plot has it.
     const csv = timeline.csv;
     assert.ok(csv, 'the page saves no CSV');
-    assert.equal(csv.names, 'row,ms,comb,skip_before');
+    assert.equal(csv.names, 'row,ms,ticks,comb,skip_before,held_ms');
     assert.deepEqual(csv.rows.map((line) => line.row), Array.from({length: 480}, (_, row) => row), 'the rows of the CSV');
     assert.deepEqual(timeline.points.map((point) => point.row), csv.rows.map((line) => line.row), 'the plot\'s rows');
     const off = csv.rows.map((line, i) => Math.abs(line.ms - timeline.points[i].ms))
       .reduce((most, each) => Math.max(most, each), 0);
-    assert.ok(off <= timeline.ms_per_unit * 0.01 + 0.01, `the plot puts a row ${off.toFixed(3)} ms from the CSV's time`);
+    assert.ok(off <= 0.01, `the plot puts a row ${off.toFixed(3)} ms from the CSV's time`);
     // Its skips, where the probe's tool finds them, and the combs as they leave them.
     const probe = [...judged.report.matchAll(/(left|right) comb between rows (\d+) and (\d+)/g)]
       .map(([, side, after, before]) => ({side: side === 'left' ? 'L' : 'R', after: Number(after), before: Number(before)}));
     const skipped = csv.rows.filter((line) => line.skip_before === 'yes').map((line) => line.row);
     assert.deepEqual(skipped, probe.map((skip) => skip.before), `the CSV's skips: ${judged.report}`);
-    assert.deepEqual(timeline.marks, probe, 'the timeline\'s marks');
+    assert.deepEqual(timeline.marks.filter((mark) => mark.where === 'picture')
+      .map(({side, after, before}) => ({side, after, before})), probe, 'the timeline\'s marks');
     for (const line of csv.rows.slice(1)) {
       const before = csv.rows[line.row - 1].comb;
       assert.equal(line.comb === before, line.skip_before === 'yes',
@@ -95,6 +101,58 @@ run_test('the timeline, its CSV and the views of the skips show what the loop di
     return {verdict: as_asked ? 'exact' : 'caught up', report: judged.report};
   }, (verdict) => verdict);
   console.log('ok: the CSV, the plot, its marks and the views of the skips agree with each other and with the probe');
+
+  // Replay slowly, from the record: the canvas drawn again from black, the timeline's line again,
+  // the count of the ticks waiting as they are drawn, the skip marked and said as it happens; at
+  // the end, the canvas and the timeline as the sweep left them.
+  await test.visit(tab, url + hold_up);
+  await catch_up_said(tab);
+  await page_of.wait_for_row(tab, 60000);
+  const left = (await page_of.read_canvas(tab)).raw;
+  const replay = await tab.evaluate(() => {
+    const button = document.getElementById('replay');
+    button.scrollIntoView({block: 'center'});
+    const box = button.getBoundingClientRect();
+    return {x: box.left + box.width / 2, y: box.top + box.height / 2, off: button.getAttribute('aria-disabled')};
+  });
+  assert.equal(replay.off, 'false', 'Replay slowly once the sweep is judged');
+  await tab.press_at(replay.x, replay.y);
+  const over = await page_of.wait_for(tab, 'the replay over', 90000, () => {
+    // What each poll saw, kept in the page between polls.
+    const seen = window.combsweep_replay_seen || (window.combsweep_replay_seen = {black: false, counts: [], said: '',
+                                                                                  marked: 0});
+    const plot = document.getElementById('timeline');
+    const canvas = document.getElementById('canvas');
+    const last = canvas.getContext('2d').getImageData(0, 479, canvas.width, 1).data;
+    seen.black = seen.black || (plot.dataset.replaying === 'yes' && !last.some((byte, i) => i % 4 !== 3 && byte !== 0));
+    const label = document.getElementById('timeline-waiting');
+    if (plot.dataset.replaying === 'yes' && label.getAttribute('display') !== 'none') {
+      seen.counts.push(label.textContent);
+    }
+    const said = document.getElementById('replay-said').textContent;
+    if (/found exactly/.test(said)) {
+      seen.said = said;
+      seen.marked = document.querySelectorAll('#timeline .replayed').length;
+    }
+    return plot.dataset.replaying === 'no' ? seen : null;
+  }).catch(async (error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(await tab.evaluate(() => window.combsweep_replay_seen))}`);
+  });
+  assert.ok(over.black, 'the replay did not begin from a black canvas');
+  assert.ok(over.counts.some((text) => /^tick \d+: \d+ ticks waiting$/.test(text)), `the counts shown: ${over.counts}`);
+  assert.match(over.said, /^Tick \d+ found exactly 10 waiting, so the left comb skipped its phase/, 'the skip said');
+  assert.ok(over.marked >= 1, 'the skip marked as it happened');
+  const after_replay = await tab.evaluate(() => ({
+    marks: document.querySelectorAll('#timeline .replayed').length,
+    line: document.getElementById('timeline-line').getAttribute('display'),
+    said: document.getElementById('replay-said').textContent}));
+  assert.deepEqual(after_replay, {marks: 0, line: 'inline',
+                                  said: 'The replay is over: the picture and the timeline are as the sweep left them.'},
+                   'after the replay');
+  assert.ok((await page_of.read_canvas(tab)).raw.equals(left), 'the canvas after the replay is not the sweep\'s');
+  assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
+  console.log(`ok: replayed slowly from a black canvas, ${new Set(over.counts).size} counts shown, "${over.said}", ` +
+              'and the picture and the timeline as they were after it');
 
   // On a phone, the timeline fits below the picture.
   if (test.can.phone === true) {

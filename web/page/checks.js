@@ -1,7 +1,9 @@
 // What keeps this browser from running combsweep, and the page's words for
 // each reason. page.js asks before it isolates the page (the reasons that hold
 // whatever the headers) and once it is isolated (a browser offers shared
-// memory only then); self_isolation.js says why isolating failed.
+// memory only then); self_isolation.js says why isolating failed; and a host
+// whose Content-Security-Policy refuses what the page needs is told the line
+// it needs.
 'use strict';
 
 const combsweep_checks = (() => {
@@ -93,7 +95,37 @@ const combsweep_checks = (() => {
       `with ${headers}.`,
   };
 
+  // What a host's Content-Security-Policy that refuses what combsweep needs is told: the line that
+  // lets it run, with the isolation headers or without them (the page then isolates itself, and
+  // its threads start from blob: copies of their script).
+  const policy_that_runs = '"Content-Security-Policy: script-src \'self\' \'wasm-unsafe-eval\'; worker-src ' +
+    '\'self\' blob:"';
+  const longest_policy = 200;  // characters of the host's policy said back
+  function refused_by_policy(event) {
+    const directive = event.effectiveDirective || event.violatedDirective || 'a directive';
+    const blocked = String(event.blockedURI || '');
+    const sent = String(event.originalPolicy || '');
+    const policy = `This host's Content-Security-Policy ("${sent.length > longest_policy
+      ? `${sent.slice(0, longest_policy)}…` : sent}")`;
+    let what;
+    if (/^(wasm-)?eval$/.test(blocked) || (/^script-src/.test(directive) && !blocked)) {
+      what = 'does not let the page compile WebAssembly, which combsweep is: its script-src needs ' +
+        '\'wasm-unsafe-eval\'.';
+    } else if (/^blob/.test(blocked)) {
+      what = `does not let the page start combsweep's threads from blob: copies of their script, which it ` +
+        `makes when the server sends no isolation headers and the page isolates itself (${directive} needs blob:).`;
+    } else {
+      what = `refused ${blocked || 'something'} (${directive}), which combsweep needs.`;
+    }
+    return `${policy} ${what} The header line that lets it run: ${policy_that_runs}; or, with the headers ` +
+      '"Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy: require-corp", ' +
+      '"Content-Security-Policy: script-src \'self\' \'wasm-unsafe-eval\'; worker-src \'self\'".';
+  }
+
   return {
+    // The words for a `securitypolicyviolation` event: what the host's policy refused, and the
+    // header line that it needs.
+    refused_by_policy,
     // The first reason that holds before or after isolation, or undefined.
     before_isolation: () => rows.find((row) => row.before && row.holds()),
     after_isolation: () => rows.find((row) => !row.before && row.holds()),

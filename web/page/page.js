@@ -4,9 +4,9 @@
 // (combsweep.js, on a worker of its own), sizes the canvas to the window and
 // says how the program is doing, and how it ended, which it tells the page's
 // account of the sweep (sweep.js) too: the hold-up control (hold_up.js), the
-// timeline (timeline.js), the views of the skips (skips.js) and Run again
-// (run_again.js) follow it. The Escape button is enabled while the program's
-// keyboard listens, and never after a failure. The build joins those scripts
+// timeline (timeline.js), the views of the skips (skips.js), the slow replay
+// (replay.js) and Run again (run_again.js) follow it. The Escape button is
+// enabled while the program's keyboard listens, and never after a failure. The build joins those scripts
 // and this one into the page.js that the page loads (cmake/page_script.cmake):
 // this one after checks.js, self_isolation.js and sweep.js, which it uses, and
 // before those that follow the sweep, so that the program's download begins
@@ -36,13 +36,30 @@
   }
 
   // The one way to fail: said in red, and the Escape button, which could do nothing more, disabled.
+  // What the host's policy refused is the cause of whatever fails after it, and its words stay.
   let failed = false;
+  let refused = false;
   function fail(text) {
     failed = true;
     escape_key.disabled = true;
     combsweep_sweep.set_state('failed');
-    say(text, true);
+    if (!refused) {
+      say(text, true);
+    }
   }
+
+  // The host's Content-Security-Policy refused something the page or the program needs (its
+  // module's compile, its threads' start, a script or the module's download): said at once, rather
+  // than a failure it leads to, or a page that waits for ever. A policy that only reports is no
+  // refusal, and one of a picture or a style leaves the program running.
+  document.addEventListener('securitypolicyviolation', (event) => {
+    const needed = /^(script-src|worker-src|child-src|connect-src)/.test(event.effectiveDirective || '');
+    if (event.disposition === 'report' || refused || !needed) {
+      return;
+    }
+    fail(combsweep_checks.refused_by_policy(event));
+    refused = true;
+  });
 
   // What an uncaught error says: a worker that could not start sends an Event, not an error.
   function what_failed(event) {
@@ -102,8 +119,27 @@
           .catch(() => answer.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)));
       })
       .then((made) => done(made.instance, made.module),
-            (error) => fail(`combsweep could not be loaded from the server: ${error.message}`));
+            (error) => (refused_compile(error) ? refused_by_policy_of_page(error)
+                                               : fail(`combsweep could not be loaded from the server: ${error.message}`)));
     return {};  // the exports come later, through done
+  }
+
+  // A compile that the host's policy refused, where the browser says so only in its error (WebKit
+  // sends no securitypolicyviolation event for it).
+  const refused_compile = (error) => /Content.Security.Policy|wasm-unsafe-eval|wasm-eval/i.test(String(error.message));
+
+  // Said as the policy's own event says it, the policy read from the page's own headers.
+  function refused_by_policy_of_page(error) {
+    const directive = /directive:?\s*"([^"]*)"/.exec(error.message);
+    fetch(location.href, {method: 'HEAD', cache: 'no-store'})
+      .then((answer) => answer.headers.get('Content-Security-Policy'), () => null)
+      .then((sent) => {
+        if (!refused) {
+          fail(combsweep_checks.refused_by_policy({effectiveDirective: 'script-src', blockedURI: 'wasm-eval',
+                                                   originalPolicy: sent || (directive ? directive[1] : '')}));
+          refused = true;
+        }
+      });
   }
 
   // Running once the program's keyboard listens, and the Escape button with it: a key of the

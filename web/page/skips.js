@@ -1,5 +1,5 @@
-// A magnified view of each phase that the catch-up skipped, once the sweep is
-// judged (sweep.js): the rows around the skip, from the program's own screen,
+// A magnified view of each phase that the catch-up skipped in the picture,
+// once the sweep is judged (sweep.js): the rows around the skip, from the program's own screen,
 // each dot of a row large enough to see, the left comb's as circles and the
 // right comb's as squares in colours of their own, with the row numbers, and
 // the same in words for a screen reader. In the picture itself a skip is a
@@ -93,11 +93,12 @@ const combsweep_skips = (() => {
   }
 
   combsweep_sweep.on('judged', (judged) => {
-    const finished = combsweep_sweep.finished();
-    if (!finished || judged.verdict !== 'caught up' || !judged.skips.length) {
+    const finished = combsweep_sweep.judged_screen();
+    const shown = judged.skips.filter((skip) => skip.where === 'picture');
+    if (!finished || judged.verdict !== 'caught up' || !shown.length) {
       return;
     }
-    views.replaceChildren(...judged.skips.map((skip) => view(judged, finished, skip)));
+    views.replaceChildren(...shown.map((skip) => view(judged, finished, skip)));
     section.hidden = false;
   });
 

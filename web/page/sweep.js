@@ -1,29 +1,37 @@
 // What the page knows of the sweep, from the browser port's own record: each
-// row as the program drew it and when, in ms since its timer started (the
-// port's `allegro-drawn` events, timed on the program's thread), the hold-up
-// the port made (`allegro-held-up`), and, once the last row is drawn, the
-// program's own screen (`allegro-screen`, the memory it drew into, never a
-// reading of the canvas, which browsers that guard against fingerprinting
-// blank or blur), judged by the probe's own judgement built for the page
-// (judgement.js, fetched only then, on a worker of its own): the verdict,
-// which comb drew each row, where the catch-up skipped a phase, and the words
-// for a hold-up. The timeline, the views of the skips and the hold-up's words
-// are drawn from it.
+// row as the program drew it, when (in ms since its timer started, timed on
+// the program's thread) and after how many ticks of that timer (the port's
+// `allegro-drawn` events), the hold-up the port made, with the ticks its timer
+// gave meanwhile (`allegro-holding-up` while it lasts, `allegro-held-up` once
+// it is over), and the program's own screen (`allegro-screen`, the memory it
+// drew into, never a reading of the canvas, which browsers that guard against
+// fingerprinting blank or blur). Once the last row is drawn and the program
+// has had a tick's time without drawing more (`allegro-still`), or once it
+// has ended, what it drew is judged by the probe's own judgement built for
+// the page (judgement.js, fetched only then, on a worker of its own): the
+// picture's verdict, and the loop's account of the record by the program's
+// rule, which says which tick and comb drew each row and where each comb
+// skipped, and the words for a hold-up. The timeline, the views of the skips,
+// the hold-up's words and the slow replay are drawn from it: the page counts
+// nothing itself.
 //
 // page.js tells it how the program is doing: running, ended or failed. A sweep
-// that never finished is judged as one with nothing to judge.
+// that drew nothing is judged as one with nothing to judge.
 'use strict';
 
 const combsweep_sweep = (() => {
   const width = 640;  // combsweep's screen, which the judgement checks the program's against
   const height = 480;
-  const listeners = {row: [], state: [], judged: []};
+  const listeners = {row: [], state: [], holding: [], held: [], judged: []};
 
-  const rows = [];      // {row, ms}, as the program drew them
+  const rows = [];      // {row, ms, ticks}, as the program drew them
   let screen = null;    // the program's screen as the port shares it: {pixels, width, height}
-  let finished = null;  // a copy of its pixels once the last row is drawn
-  let held = null;      // the hold-up the port made: {line, ms}
+  let last = null;      // a copy of what it showed as it went, once the program has ended
+  let finished = null;  // the screen judged: {pixels, width, height}
+  let holding = null;   // the hold-up under way: {line, from_ms, ticks}
+  let held = null;      // the hold-up the port made: {line, ms, ticks, ticks_before, from_ms}
   let state = 'loading';
+  let last_drawn = false;  // the last row has been drawn
   let judged = null;    // a promise of the judgement, once there is something to judge
 
   function tell(name, value) {
@@ -38,8 +46,15 @@ const combsweep_sweep = (() => {
     }
     state = now;
     tell('state', now);
-    if ((now === 'ended' || now === 'failed') && !finished) {
-      settle(Promise.resolve({verdict: 'unfinished', sides: '', skips: [], words: ''}));
+    if (now === 'ended' || now === 'failed') {
+      // What was drawn is judged as it stands: the last screen shown, if the program drew at all.
+      const pixels = last || (screen && screen.pixels.slice());
+      if (now === 'ended' && rows.length && pixels) {
+        judge_now({pixels, width: screen ? screen.width : width, height: screen ? screen.height : height});
+      } else {
+        settle(Promise.resolve({verdict: 'unfinished', rows: 0, sides: '', tick_of_row: [], waiting: [], skips: [],
+                                words: ''}));
+      }
     }
   }
 
@@ -50,10 +65,10 @@ const combsweep_sweep = (() => {
     }
   }
 
-  // The judgement's answer for `asked` (the screen and the hold-up) on a thread of its own
-  // (judgement_worker.js), so that the page's thread stays free to show how the program ends.
-  // A worker that cannot be had, fails or never answers (within a bound far over the
-  // judgement's few ms) leaves it to the page's own thread.
+  // The judgement's answer for `asked` on a thread of its own (judgement_worker.js), so that the
+  // page's thread stays free to show how the program ends. A worker that cannot be had, fails
+  // or never answers (within a bound far over the judgement's few ms) leaves it to the page's
+  // own thread.
   const worker_bound_ms = 10000;
   function answer_on_worker(asked) {
     return new Promise((resolve, reject) => {
@@ -89,34 +104,57 @@ const combsweep_sweep = (() => {
     return module.then((judgement) => combsweep_judge_screen(judgement, asked));
   }
 
-  // The judgement of the finished screen, `pixels` of `screen_width` x `screen_height`:
-  // {verdict, sides, words, skips: [{after, before, side}]}.
-  async function judge(pixels, screen_width, screen_height) {
-    const asked = {pixels, width: screen_width, height: screen_height, held_ms: held ? held.ms : 0,
-                   held_line: held ? held.line : 0};
-    const answer = await answer_on_worker(asked).catch(() => answer_here(asked));
-    const [verdict, sides, words, ...skips] = answer.split('\n');
-    return {verdict, sides, words, skips: skips.map((line) => {
-      const [after, before, side] = line.split(' ');
-      return {after: Number(after), before: Number(before), side};
-    })};
+  // The record as the judgement takes it: the ticks given as each row was drawn, -1 for one not.
+  function ticks_of_rows() {
+    const ticks = new Int32Array(height).fill(-1);
+    for (const each of rows) {
+      if (each.row >= 0 && each.row < height) {
+        ticks[each.row] = each.ticks;
+      }
+    }
+    return ticks;
+  }
+
+  // The judgement of `drawn` ({pixels, width, height}) with the record and the hold-up:
+  // {verdict, rows, sides, tick_of_row, waiting, skips: [{side, tick, waiting, where, after, before}], words}.
+  function judge_now(drawn) {
+    finished = drawn;
+    const asked = {pixels: drawn.pixels, width: drawn.width, height: drawn.height, ticks: ticks_of_rows(),
+                   held_row: held ? held.line : -1, held_ms: held ? held.ms : 0, held_ticks: held ? held.ticks : 0,
+                   ticks_before: held ? held.ticks_before : 0};
+    settle(answer_on_worker(asked).catch(() => answer_here(asked)).then((answer) => JSON.parse(answer)));
   }
 
   window.addEventListener('allegro-screen', (event) => {
-    screen = event.detail && event.detail.pixels ? event.detail : null;
+    screen = event.detail && event.detail.pixels ? event.detail : screen;
+    if (event.detail && !event.detail.pixels) {
+      last = event.detail.last || null;
+    }
+  });
+  window.addEventListener('allegro-holding-up', (event) => {
+    holding = {line: event.detail.line, from_ms: event.detail.from_ms, ticks: event.detail.ticks};
+    tell('holding', holding);
   });
   window.addEventListener('allegro-held-up', (event) => {
-    held = {line: event.detail.line, ms: event.detail.ms};
+    holding = null;
+    held = {line: event.detail.line, ms: event.detail.ms, ticks: event.detail.ticks,
+            ticks_before: event.detail.ticks_before, from_ms: event.detail.from_ms};
+    tell('held', held);
   });
   window.addEventListener('allegro-drawn', (event) => {
-    const drawn = event.detail.lines.map((row, i) => ({row, ms: event.detail.ms[i]}));
+    const drawn = event.detail.lines.map((row, i) => ({row, ms: event.detail.ms[i], ticks: event.detail.ticks[i]}));
     rows.push(...drawn);
     tell('row', drawn);
-    if (!finished && screen && drawn.some((each) => each.row === screen.height - 1)) {
+    if (!last_drawn && screen && drawn.some((each) => each.row === screen.height - 1)) {
       // The last row: from here on the program draws outside the screen, and the picture stands.
-      finished = {pixels: screen.pixels.slice(), width: screen.width, height: screen.height};
+      last_drawn = true;
       set_state('finished');
-      settle(judge(finished.pixels, finished.width, finished.height));
+    }
+  });
+  // The program has had a tick's time and drawn nothing more: the last phase has drawn all its dots.
+  window.addEventListener('allegro-still', () => {
+    if (last_drawn && !judged && screen) {
+      judge_now({pixels: screen.pixels.slice(), width: screen.width, height: screen.height});
     }
   });
 
@@ -124,14 +162,20 @@ const combsweep_sweep = (() => {
     width,
     height,
     rows,
-    // The program's keyboard listens ('running'), it has ended ('ended') or failed ('failed').
+    // The program's keyboard listens ('running'), it has drawn its last row ('finished'), it has
+    // ended ('ended') or failed ('failed').
     set_state,
     state: () => state,
-    // The finished screen, {pixels, width, height}, or null before the last row.
-    finished: () => finished,
+    // The last row has been drawn.
+    finished: () => last_drawn,
+    // The screen that was judged, {pixels, width, height}, or null before.
+    judged_screen: () => finished,
+    holding: () => holding,
     held: () => held,
     // Calls fn(rows drawn) for each display frame's new rows, fn(state) as the sweep goes on,
-    // and fn(judgement) once it is judged ({verdict: 'unfinished'} for a sweep that ended first).
+    // fn(hold-up under way) each display frame while the program is held, fn(hold-up) once it
+    // is over, and fn(judgement) once it is judged ({verdict: 'unfinished'} for a sweep that
+    // drew nothing).
     on(name, fn) {
       listeners[name].push(fn);
     },

@@ -33,7 +33,7 @@
 /* What the message box says: the library shows it as it is, with characters beyond ASCII. */
 #define MESSAGE "A message from the port's test program: é, ß, ✓ and <b>no markup</b>."
 
-#define PERIOD_MS 50
+#define PERIOD_MS 5
 #define REST_MS 100
 
 /* ms on a clock that only goes on. */
