@@ -1,7 +1,8 @@
 // Holding combsweep up from its page (web/page/hold_up.js), as a busy machine
 // would. While a hold of a second lasts, the timeline's band and flat step
-// grow and the count of ticks waiting rises as the timer gives them, said to
-// screen readers no more than about once a second; once it is over, the band
+// grow and the count of ticks waiting rises as the timer gives them, shown in
+// the words as in the timeline and told to screen readers no more than about
+// twice a second; once it is over, the band
 // is as long as the port slept, and the count is the one the words say. The
 // page's Escape button pressed during a hold is said at once to be down, and
 // seen once the ticks that waited are drawn: the program ends with status 0,
@@ -95,7 +96,9 @@ run_test('held up from its page, the hold-up grows as it lasts, Escape during it
       const plot = document.getElementById('timeline');
       const band = document.getElementById('timeline-hold');
       return {holding: /^combsweep is held up/.test(document.getElementById('hold-up-said').textContent),
-              said: document.getElementById('hold-up-said').textContent, waiting: Number(plot.dataset.waiting),
+              said: document.getElementById('hold-up-said').textContent,
+              quiet: document.getElementById('hold-up-said').getAttribute('aria-live') === 'off',
+              told: document.getElementById('hold-up-told').textContent, waiting: Number(plot.dataset.waiting),
               band: Number(band.getAttribute('width')),
               step: document.getElementById('timeline-step').getAttribute('display') !== 'none',
               label: document.getElementById('timeline-waiting').textContent};
@@ -112,13 +115,22 @@ run_test('held up from its page, the hold-up grows as it lasts, Escape during it
   assert.ok(seen.every((each, i) => i === 0 || each.band >= seen[i - 1].band) && seen.at(-1).band > seen[0].band + 200,
             `the band while held: ${seen.map((each) => each.band.toFixed(0)).join(', ')}`);
   assert.ok(seen.every((each) => each.step && /^\d+ ticks? waiting$/.test(each.label)), 'the step and its count');
-  const sayings = new Set(seen.map((each) => each.said)).size;
-  assert.ok(sayings <= 3, `the words while held changed ${sayings} times in a second`);
+  // Shown as the count rises; told to screen readers about twice a second, the shown words quiet.
+  const shown = new Set(seen.map((each) => each.said)).size;
+  const sayings = new Set(seen.map((each) => each.told)).size;
+  assert.ok(shown >= 3, `the words shown while held changed ${shown} times in a second`);
+  assert.ok(sayings >= 1 && sayings <= 3 && seen.every((each) => each.quiet),
+            `the words told while held changed ${sayings} times in a second`);
   assert.match(seen.at(-1).said, /^combsweep is held up, as it draws row 150, for 1000 ms: \d+ ticks? waiting\.$/);
+  assert.equal(seen.at(-1).said, `combsweep is held up, as it draws row 150, for 1000 ms: ${seen.at(-1).label}.`,
+               'the words and the timeline\'s count');
   const said = await catch_up_said(tab);
   const came = Number(/and gave (\d+) meanwhile/.exec(said)[1]);
   const after = await page_of.read_timeline(tab);
   assert.equal(after.band.ms, 1000, 'the band once the hold is over');
+  assert.deepEqual(await tab.evaluate(() => [document.getElementById('hold-up-said').getAttribute('aria-live'),
+                                              document.getElementById('hold-up-told').textContent]), [null, ''],
+                   'the words told as they change once the hold is over');
   assert.ok(counts.at(-1) <= came && counts.at(-1) >= came - 10, `counted up to ${counts.at(-1)}, and ${came} came`);
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
   console.log(`ok: held a second, the count rose ${counts.slice(0, 4).join(', ')}, … ${counts.at(-1)} (${came} came), ` +

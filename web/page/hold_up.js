@@ -28,6 +28,7 @@ const combsweep_hold_up = (() => {
   const button = document.getElementById('hold-up');
   const length = document.getElementById('hold-up-for');
   const why = document.getElementById('hold-up-why');
+  const told = document.getElementById('hold-up-told');
   const escape_button = document.getElementById('escape');
 
   let asked = null;          // the hold-up asked for and not yet over: {ms}
@@ -117,26 +118,39 @@ const combsweep_hold_up = (() => {
   function not_made(why_not) {
     window.dispatchEvent(new CustomEvent('allegro-hold-up', {detail: {ms: 0}}));
     asked = null;
+    said_aloud();
     say(why_not);
     update_control();
   }
 
-  // The hold-up under way, and what Escape pressed meanwhile will do.
-  function say_holding() {
+  // The hold-up under way, and what Escape pressed meanwhile will do: shown each display frame,
+  // and told to screen readers as it begins and then twice a second (by a status of its own,
+  // the shown words' own being quiet meanwhile), so that they are not flooded.
+  function say_holding(tell) {
     const count = `combsweep is held up, as it draws row ${holding.line}, for ${asked.ms} ms: ` +
       `${ticks(holding.ticks)} waiting.`;
     const escape = escape_down ? ' Escape is down: the loop looks at the key only when no tick is waiting, so it ' +
       `sees it once it has drawn the ${ticks(holding.ticks)} waiting and the one it was drawing, and only if the ` +
       'key is still down then.' : '';
+    said.setAttribute('aria-live', 'off');
     say(count + escape);
-    last_said = performance.now();
+    if (tell || performance.now() - last_said >= said_every_ms) {
+      told.textContent = count + escape;
+      last_said = performance.now();
+    }
+  }
+
+  // The hold-up is over: the shown words are told again as they change, the count's status quiet.
+  function said_aloud() {
+    said.removeAttribute('aria-live');
+    told.textContent = '';
   }
 
   // Escape going down while the program is held: said at once.
   function escape_pressed() {
     if (holding && !escape_down) {
       escape_down = true;
-      say_holding();
+      say_holding(true);
     }
   }
 
@@ -146,11 +160,7 @@ const combsweep_hold_up = (() => {
     }
     const first = !holding;
     holding = now;
-    // Said as it begins and then twice a second, so that a screen reader is not flooded; the
-    // timeline shows the count as it rises.
-    if (first || performance.now() - last_said >= said_every_ms) {
-      say_holding();
-    }
+    say_holding(first);
   });
   combsweep_sweep.on('held', (held) => {
     if (!asked) {
@@ -158,6 +168,7 @@ const combsweep_hold_up = (() => {
     }
     asked = null;
     holding = null;
+    said_aloud();
     say(`combsweep was held up for ${held.ms} ms while it drew row ${held.line}, and its timer gave ` +
         `${ticks(held.ticks)} meanwhile. What its loop made of them is said once the sweep has finished.`);
     update_control();

@@ -109,10 +109,14 @@ const combsweep_timeline = (() => {
     plot.dataset.heldMs = String(rounded(ms));
   }
 
-  // The count of ticks waiting, by the band's end at row `row`.
+  // The count of ticks waiting, by the band's end at row `row`: after it in the plot's left half,
+  // before it in the right half, so that it never runs off the plot.
   function show_waiting(text, ms, row) {
+    const x = x_of(ms);
+    const right_half = x > (area.left + area.right) / 2;
     waiting.textContent = text;
-    waiting.setAttribute('x', String(Math.min(x_of(ms) + 4, area.right - 90)));
+    waiting.setAttribute('x', String(right_half ? x - 4 : x + 4));
+    waiting.setAttribute('text-anchor', right_half ? 'end' : 'start');
     waiting.setAttribute('y', String(Math.max(y_of(row) - 6, area.top + 10)));
     waiting.removeAttribute('display');
   }
