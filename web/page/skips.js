@@ -68,8 +68,9 @@ const combsweep_skips = (() => {
     const from = Math.max(0, Math.min(...all) - edge);
     const to = Math.min(finished.width - 1, Math.max(...all) + edge);
     const view_width = left_margin + to - from + 1;
-    const svg = element('svg', {viewBox: `0 0 ${view_width} ${(last - first + 1) * row_height + 8}`, role: 'img',
-                                'aria-label': caption.textContent});
+    // The caption says in words what the view shows, once: the view itself is not read as well.
+    const svg = element('svg', {viewBox: `0 0 ${view_width} ${(last - first + 1) * row_height + 8}`,
+                                'aria-hidden': 'true'});
     for (let y = first; y <= last; y++) {
       const middle = (y - first) * row_height + row_height / 2 + 4;
       const side = side_of(judged, y);
