@@ -92,7 +92,8 @@ loop_account account_of_loop(const std::vector<int>& ticks_of_rows, const hold& 
     if (rows == height) {
         const int given = given_at(rows - 1);
         // Held at the last row, it was drawn once the hold was over.
-        loop.waiting_at_last_row = loop.held_tick != 0 && held.row == rows - 1 ? loop.waiting_after : loop.waiting.back();
+        loop.waiting_at_last_row =
+            loop.held_tick != 0 && held.row == rows - 1 ? loop.waiting_after : loop.waiting.back();
         for (int waiting = 0; test(given, waiting); at.next()) {
             if (skipped) {
                 loop.skips.push_back({at.side, at.tick, waiting, skip_place::after_last_row, height - 1, height});

@@ -53,19 +53,19 @@ struct loop_skip {
 
 // The loop's account of a sweep.
 struct loop_account {
-    bool known = false;             // the record covers every row drawn, from row 0, and is whole
-    int rows = 0;                   // how many rows were drawn, from row 0
-    std::vector<int> tick_of_row;   // the tick that drew each row, from 1
-    std::vector<int> waiting;       // the ticks waiting at the test of the phase that drew each row
-    std::string sides;              // the comb that drew each row, 'L' or 'R'
-    std::vector<loop_skip> skips;   // in the order they came
-    int held_tick = 0;              // the tick held up, and its comb ('L' or 'R'); 0 if none was
+    bool known = false;            // the record covers every row drawn, from row 0, and is whole
+    int rows = 0;                  // how many rows were drawn, from row 0
+    std::vector<int> tick_of_row;  // the tick that drew each row, from 1
+    std::vector<int> waiting;      // the ticks waiting at the test of the phase that drew each row
+    std::string sides;             // the comb that drew each row, 'L' or 'R'
+    std::vector<loop_skip> skips;  // in the order they came
+    int held_tick = 0;             // the tick held up, and its comb ('L' or 'R'); 0 if none was
     char held_side = 0;
-    int waiting_as_held = 0;        // the ticks waiting as it was held, the one it drew among them
-    int waiting_after = 0;          // and as it went on
-    int waiting_at_last_row = 0;    // as the last row was drawn (after the hold-up, if it was held), if the
-                                    // sweep finished
-    int most_waiting_left = 0;      // the most that any test of each comb found
+    int waiting_as_held = 0;      // the ticks waiting as it was held, the one it drew among them
+    int waiting_after = 0;        // and as it went on
+    int waiting_at_last_row = 0;  // as the last row was drawn (after the hold-up, if it was held), if the
+                                  // sweep finished
+    int most_waiting_left = 0;    // the most that any test of each comb found
     int most_waiting_right = 0;
 };
 

@@ -38,19 +38,18 @@ std::string skips_said(const loop_account& loop) {
         skipped[skip.side == 'L' ? 0 : 1] = true;
         if (skip.where == skip_place::in_picture) {
             shown = true;
-            words += " " + capitalised(comb_name(skip.side)) + " skipped a phase between rows " +
-                     std::to_string(skip.after) + " and " + std::to_string(skip.before) + ": tick " +
-                     std::to_string(skip.tick) +
-                     (skip.tick == loop.held_tick ? ", the one held up, found " + found + " as its " +
-                                                        (skip.side == 'L' ? "left" : "right") +
-                                                        " comb came after the hold."
-                                                  : " found " + found + ".");
+            words +=
+                " " + capitalised(comb_name(skip.side)) + " skipped a phase between rows " +
+                std::to_string(skip.after) + " and " + std::to_string(skip.before) + ": tick " +
+                std::to_string(skip.tick) +
+                (skip.tick == loop.held_tick ? ", the one held up, found " + found + " as its " +
+                                                   (skip.side == 'L' ? "left" : "right") + " comb came after the hold."
+                                             : " found " + found + ".");
         } else {
             words += " " + capitalised(comb_name(skip.side)) +
                      " skipped a phase after the last row was drawn, where nothing shows: " +
                      ticks(loop.waiting_at_last_row) + (loop.waiting_at_last_row == 1 ? " was" : " were") +
-                     " still waiting as it was drawn, and tick " +
-                     std::to_string(skip.tick) + " found " + found + ".";
+                     " still waiting as it was drawn, and tick " + std::to_string(skip.tick) + " found " + found + ".";
         }
     }
     for (const char side : {'L', 'R'}) {
@@ -70,8 +69,8 @@ std::string skips_said(const loop_account& loop) {
 }  // namespace
 
 std::string hold_up_words(const judgement& picture, const loop_account& loop, const hold& held) {
-    std::string words = "combsweep was held up for " + std::to_string(held.ms) + " ms while it drew row " +
-                        std::to_string(held.row);
+    std::string words =
+        "combsweep was held up for " + std::to_string(held.ms) + " ms while it drew row " + std::to_string(held.row);
     if (!loop.known || loop.held_tick == 0) {
         return words + ", and its timer gave " + ticks(held.ticks) +
                " meanwhile; the record of the drawing does not fit the loop's rule, so what the catch-up did "
@@ -120,8 +119,10 @@ std::string stopped_words(const judgement& picture, double stopped_ms, int row, 
     std::string shown;
     for (std::size_t i = 0; i < picture.skips.size(); ++i) {
         const skipped_phase& skip = picture.skips[i];
-        shown += std::string(i == 0 ? "" : i + 1 == picture.skips.size() ? " and " : ", ") + comb_name(skip.side) +
-                 " skipping a phase between rows " + std::to_string(skip.after) + " and " +
+        shown += std::string(i == 0                          ? ""
+                             : i + 1 == picture.skips.size() ? " and "
+                                                             : ", ") +
+                 comb_name(skip.side) + " skipping a phase between rows " + std::to_string(skip.after) + " and " +
                  std::to_string(skip.before);
     }
     return words + " The finished picture shows " + shown + ": a tick that finds exactly " +

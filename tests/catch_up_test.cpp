@@ -72,30 +72,33 @@ TEST_P(held_up, the_account_of_the_record_is_what_the_program_did) {
     EXPECT_TRUE(probe::skips_agree(judged, loop)) << judged.report;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    thresholds, held_up,
-    testing::Values(
-        // Row 100 is tick 51's left comb, held after its test: 9 more make 10 waiting at its right
-        // comb's test, and the next tick's left comb finds 9. 10 more: that one finds 10.
-        hold_case{"nine_at_a_left_comb", 100, 9, ""}, hold_case{"ten_at_a_left_comb", 100, 10, "L:picture 101-102"},
-        // Row 101 is tick 51's right comb: its next left comb finds the 10 (or 9) at once.
-        hold_case{"nine_at_a_right_comb", 101, 9, ""}, hold_case{"ten_at_a_right_comb", 101, 10, "L:picture 101-102"},
-        // 19 more at a left comb: the tick held finds 20 at its own right comb, after the hold.
-        hold_case{"nineteen_at_a_left_comb", 2, 19, "R:picture 2-3 L:picture 20-21"},
-        // At a right comb, the tick held tested its right comb before: the next finds 19.
-        hold_case{"nineteen_at_a_right_comb", 1, 19, "L:picture 19-20"},
-        hold_case{"twenty_at_a_right_comb", 1, 20, "R:picture 2-3 L:picture 20-21"},
-        hold_case{"a_hundred_at_row_300", 300, 100, "R:picture 462-463 L:after"},
-        // Near the end the ticks waiting outlast the rows: the skips come after the last row.
-        hold_case{"fourteen_at_row_477", 477, 14, "L:after"}, hold_case{"twenty_at_row_477", 477, 20, "R:picture 478-479 L:after"},
-        hold_case{"fourteen_at_the_last_row", 479, 14, "L:after"}),
-    [](const testing::TestParamInfo<hold_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(thresholds, held_up,
+                         testing::Values(
+                             // Row 100 is tick 51's left comb, held after its test: 9 more make 10 waiting at its right
+                             // comb's test, and the next tick's left comb finds 9. 10 more: that one finds 10.
+                             hold_case{"nine_at_a_left_comb", 100, 9, ""},
+                             hold_case{"ten_at_a_left_comb", 100, 10, "L:picture 101-102"},
+                             // Row 101 is tick 51's right comb: its next left comb finds the 10 (or 9) at once.
+                             hold_case{"nine_at_a_right_comb", 101, 9, ""},
+                             hold_case{"ten_at_a_right_comb", 101, 10, "L:picture 101-102"},
+                             // 19 more at a left comb: the tick held finds 20 at its own right comb, after the hold.
+                             hold_case{"nineteen_at_a_left_comb", 2, 19, "R:picture 2-3 L:picture 20-21"},
+                             // At a right comb, the tick held tested its right comb before: the next finds 19.
+                             hold_case{"nineteen_at_a_right_comb", 1, 19, "L:picture 19-20"},
+                             hold_case{"twenty_at_a_right_comb", 1, 20, "R:picture 2-3 L:picture 20-21"},
+                             hold_case{"a_hundred_at_row_300", 300, 100, "R:picture 462-463 L:after"},
+                             // Near the end the ticks waiting outlast the rows: the skips come after the last row.
+                             hold_case{"fourteen_at_row_477", 477, 14, "L:after"},
+                             hold_case{"twenty_at_row_477", 477, 20, "R:picture 478-479 L:after"},
+                             hold_case{"fourteen_at_the_last_row", 479, 14, "L:after"}),
+                         [](const testing::TestParamInfo<hold_case>& info) { return std::string(info.param.name); });
 
 TEST(account, of_a_busy_machine_finds_the_skips_of_ticks_that_came_during_the_replay_too) {
     // 5 held at row 150, and 6 more in the middle of the replay (a busy machine's timer catching
     // up): the ticks waiting pass 10 later than the hold alone would make them.
     const int replay_dot = 152 * 11 + 3;
-    const held_sweep sweep = run_held_sweep(150, 5, {{stand_in::trigger::putpixel, replay_dot, stand_in::action::ticks, 6}});
+    const held_sweep sweep =
+        run_held_sweep(150, 5, {{stand_in::trigger::putpixel, replay_dot, stand_in::action::ticks, 6}});
     ASSERT_EQ(sweep.result.exit_status, 0);
     const std::string drawn = skips_drawn(sweep.result);
     ASSERT_NE(drawn, "");
@@ -132,18 +135,22 @@ TEST(account, refuses_a_record_that_cannot_be_the_loops) {
         probe::hold held;
     } cases[] = {
         {"no row drawn", std::vector<int>(probe::height, -1), {}},
-        {"a count that goes back", [&] {
+        {"a count that goes back",
+         [&] {
              auto ticks = sweep.ticks_of_rows;
              ticks[300] = ticks[299] - 1;
              return ticks;
-         }(), sweep.held},
+         }(),
+         sweep.held},
         // Counted from another timer, or not at all: a test with nothing waiting.
         {"ticks behind the rows", std::vector<int>(probe::height, 1), {}},
-        {"a hold at a row not drawn", [&] {
+        {"a hold at a row not drawn",
+         [&] {
              auto ticks = sweep.ticks_of_rows;
              std::fill(ticks.begin() + 50, ticks.end(), -1);
              return ticks;
-         }(), sweep.held},
+         }(),
+         sweep.held},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -69,9 +69,9 @@ std::string skips_drawn(const outcome& result) {
         // Two phases of one comb in a row: the other comb's phase between them was skipped.
         const char skipped = drawn[p].side == 'L' ? 'R' : 'L';
         out += (out.empty() ? "" : " ") + std::string(1, skipped) +
-               (drawn[p].y < probe::height ? ":picture " + std::to_string(drawn[p].y - 1) + "-" +
-                                                 std::to_string(drawn[p].y)
-                                           : ":after");
+               (drawn[p].y < probe::height
+                    ? ":picture " + std::to_string(drawn[p].y - 1) + "-" + std::to_string(drawn[p].y)
+                    : ":after");
     }
     return out;
 }

@@ -32,21 +32,25 @@ TEST(hold_up_words, say_the_ticks_counted_and_each_combs_skip_from_the_record) {
         std::vector<std::string> said;
     } cases[] = {
         // The 10 waiting are found by the right comb's test: no left comb skips.
-        {100, 9,
+        {100,
+         9,
          {"combsweep was held up for 90 ms while it drew row 100, the left comb of tick 51.",
           "gave 9 meanwhile: with the tick it was drawing, 10 were waiting when it went on",
           "The left comb skipped none: no tick found exactly 10 waiting at it, the most being 9.",
           "The right comb skipped none: no tick found exactly 20 waiting at it, the most being 10."}},
-        {2, 19,
+        {2,
+         19,
          {"The right comb skipped a phase between rows 2 and 3: tick 2, the one held up, found exactly 20 waiting "
           "as its right comb came after the hold.",
           "The left comb skipped a phase between rows 20 and 21: tick 12 found exactly 10 waiting.",
           "From a skip on, the combs draw each other's rows."}},
-        {300, 100,
+        {300,
+         100,
          {"The left comb skipped a phase after the last row was drawn, where nothing shows: 11 ticks were still "
           "waiting as it was drawn, and tick 242 found exactly 10 waiting."}},
         // Held at the last row itself, it was drawn with the ticks that came meanwhile waiting.
-        {479, 14,
+        {479,
+         14,
          {"the right comb of tick 240.", "15 ticks were still waiting as it was drawn, and tick 245 found exactly 10",
           "The right comb skipped none: no tick found exactly 20 waiting at it, the most being 14."}},
     };

@@ -55,17 +55,16 @@ extern "C" const char* judge_screen(const std::uint32_t* pixels, int width, int 
                                     int held_row, int held_ms, int held_ticks, int ticks_before) {
     static std::string answer;
     if (width != probe::width || height != probe::height) {
-        answer = "{\"verdict\":\"wrong\",\"rows\":0,\"sides\":\"\",\"tick_of_row\":[],\"waiting\":[],\"skips\":[],"
-                 "\"words\":" +
-                 quoted("The screen is " + std::to_string(width) + "x" + std::to_string(height) + ", not the " +
-                        std::to_string(probe::width) + "x" + std::to_string(probe::height) +
-                        " that combsweep draws.") +
-                 "}";
+        answer =
+            "{\"verdict\":\"wrong\",\"rows\":0,\"sides\":\"\",\"tick_of_row\":[],\"waiting\":[],\"skips\":[],"
+            "\"words\":" +
+            quoted("The screen is " + std::to_string(width) + "x" + std::to_string(height) + ", not the " +
+                   std::to_string(probe::width) + "x" + std::to_string(probe::height) + " that combsweep draws.") +
+            "}";
         return answer.c_str();
     }
     const probe::hold held{held_row, held_ms, held_ticks, ticks_before};
-    const probe::loop_account loop =
-        probe::account_of_loop({ticks_of_rows, ticks_of_rows + probe::height}, held);
+    const probe::loop_account loop = probe::account_of_loop({ticks_of_rows, ticks_of_rows + probe::height}, held);
     const int rows = loop.known ? loop.rows : probe::height;
     const probe::judgement picture =
         probe::judge({pixels, pixels + static_cast<std::size_t>(width) * height}, 24, rows);
@@ -78,8 +77,7 @@ extern "C" const char* judge_screen(const std::uint32_t* pixels, int width, int 
             skips += std::string(skips.empty() ? "" : ",") + "{\"side\":\"" + skip.side +
                      "\",\"tick\":" + std::to_string(skip.tick) + ",\"waiting\":" + std::to_string(skip.waiting) +
                      ",\"where\":\"" + (skip.where == probe::skip_place::in_picture ? "picture" : "after") +
-                     "\",\"after\":" + std::to_string(skip.after) + ",\"before\":" + std::to_string(skip.before) +
-                     "}";
+                     "\",\"after\":" + std::to_string(skip.after) + ",\"before\":" + std::to_string(skip.before) + "}";
         }
     } else {
         for (const probe::skipped_phase& skip : picture.skips) {
