@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "picture.h"
 
@@ -106,11 +107,8 @@ loop_account account_of_loop(const std::vector<int>& ticks_of_rows, const hold& 
 
 bool skips_agree(const judgement& picture, const loop_account& loop) {
     std::vector<loop_skip> shown;
-    for (const loop_skip& skip : loop.skips) {
-        if (skip.where == skip_place::in_picture) {
-            shown.push_back(skip);
-        }
-    }
+    std::copy_if(loop.skips.begin(), loop.skips.end(), std::back_inserter(shown),
+                 [](const loop_skip& skip) { return skip.where == skip_place::in_picture; });
     if (picture.kind == verdict::wrong || shown.size() != picture.skips.size()) {
         return false;
     }

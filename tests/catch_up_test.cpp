@@ -129,7 +129,7 @@ TEST(account, of_a_sweep_that_ended_early_covers_the_rows_drawn) {
 
 TEST(account, refuses_a_record_that_cannot_be_the_loops) {
     const held_sweep sweep = run_held_sweep(100, 14);
-    struct {
+    const struct {
         const char* what;
         std::vector<int> ticks;
         probe::hold held;

@@ -70,7 +70,7 @@ TEST(hold_up_words, say_where_the_sweep_ended_and_where_the_picture_or_the_recor
 
     // Ended (Escape, say) after row 199: judged as far as it drew.
     auto ended_early = picture;
-    std::fill(ended_early.begin() + 200 * probe::width, ended_early.end(), 0u);
+    std::fill(ended_early.begin() + std::ptrdiff_t{200} * probe::width, ended_early.end(), 0u);
     auto ticks = sweep.ticks_of_rows;
     std::fill(ticks.begin() + 200, ticks.end(), -1);
     const auto ended = probe::account_of_loop(ticks, sweep.held);

@@ -2,9 +2,11 @@
  *      Allegro 4 on Wayland: the connection to the compositor.
  *
  *      Opened by the system driver: the compositor that WAYLAND_DISPLAY
- *      names (a program with no such variable is not in a Wayland session,
- *      and libwayland would try wayland-0 regardless), the globals the port
- *      binds, and a thread of the connection's own, which alone reads it and
+ *      names, or the connection that WAYLAND_SOCKET hands over (a program
+ *      with neither is not in a Wayland session, and libwayland would try
+ *      wayland-0 regardless), the globals the port binds (a seat or an
+ *      output that goes away is let go, and the next that comes taken), and
+ *      a thread of the connection's own, which alone reads it and
  *      handles every event, as the X11 port's background handler does for
  *      its display. Whatever the drivers must do on that thread (the window
  *      drawn anew) runs after each round of events, and at once when another
@@ -34,18 +36,21 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 
 
-/* The globals the port binds: each by its interface, at the version it uses at most. */
+/* The globals the port binds: each by its interface, at the version it uses at most, and the
+ * name the registry gave the one bound.
+ */
 static struct {
    AL_CONST struct wl_interface *interface;
    uint32_t version;
    void *proxy;
+   uint32_t name;
 } globals[] = {
-   { &wl_compositor_interface, 4, NULL },
-   { &wl_shm_interface, 1, NULL },
-   { &xdg_wm_base_interface, 2, NULL },
-   { &wl_seat_interface, 5, NULL },
-   { &wl_output_interface, 2, NULL },
-   { &zxdg_decoration_manager_v1_interface, 1, NULL },
+   { &wl_compositor_interface, 4, NULL, 0 },
+   { &wl_shm_interface, 1, NULL, 0 },
+   { &xdg_wm_base_interface, 2, NULL, 0 },
+   { &wl_seat_interface, 5, NULL, 0 },
+   { &wl_output_interface, 2, NULL, 0 },
+   { &zxdg_decoration_manager_v1_interface, 1, NULL, 0 },
 };
 
 #define GLOBALS   (int)(sizeof(globals) / sizeof(globals[0]))
@@ -64,6 +69,7 @@ static char display_name[256];
 
 extern void _wl_seat_added(struct wl_seat *seat);
 extern void _wl_seat_removed(void);
+extern void _wl_input_closed(void);
 
 
 
@@ -127,6 +133,7 @@ static void registry_global(void *data, struct wl_registry *reg, uint32_t name, 
       if ((strcmp(interface, globals[i].interface->name) == 0) && (!globals[i].proxy)) {
          globals[i].proxy = wl_registry_bind(reg, name, globals[i].interface,
                                              MIN(version, globals[i].version));
+         globals[i].name = name;
          if (globals[i].interface == &xdg_wm_base_interface)
             xdg_wm_base_add_listener(globals[i].proxy, &wm_base_listener, NULL);
          else if (globals[i].interface == &wl_output_interface)
@@ -141,10 +148,36 @@ static void registry_global(void *data, struct wl_registry *reg, uint32_t name, 
 
 
 /* registry_global_remove:
- *  A global went away; of those the port binds, only a seat may.
+ *  A global went away: a seat (its keyboard and pointer go with it) or an
+ *  output (a monitor unplugged) that the port bound is let go, so that the
+ *  next that comes is bound; the others are the compositor's for its life.
  */
 static void registry_global_remove(void *data, struct wl_registry *reg, uint32_t name)
 {
+   int i;
+
+   for (i = 0; i < GLOBALS; i++) {
+      if ((!globals[i].proxy) || (globals[i].name != name))
+         continue;
+      if (globals[i].interface == &wl_seat_interface) {
+         _wl_seat_removed();
+         if (wl_proxy_get_version(globals[i].proxy) >= WL_SEAT_RELEASE_SINCE_VERSION)
+            wl_seat_release(globals[i].proxy);
+         else
+            wl_seat_destroy(globals[i].proxy);
+      }
+      else if (globals[i].interface == &wl_output_interface) {
+         if (wl_proxy_get_version(globals[i].proxy) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release(globals[i].proxy);
+         else
+            wl_output_destroy(globals[i].proxy);
+         output_width = output_height = 0;
+      }
+      else {
+         continue;
+      }
+      globals[i].proxy = NULL;
+   }
 }
 
 static AL_CONST struct wl_registry_listener registry_listener = {
@@ -236,21 +269,27 @@ static void *connection_thread(void *unused)
 
 
 /* _wl_connect:
- *  Connects to the compositor that WAYLAND_DISPLAY names, binds what the
- *  port uses (it needs a compositor, shared memory and the XDG shell), and
- *  starts the connection's thread. Where there is no compositor to connect
- *  to, it fails saying nothing, as the X11 driver fails where there is no
- *  display, so that what the program is told is what it was before.
+ *  Connects to the compositor that WAYLAND_DISPLAY names, or through the
+ *  socket that WAYLAND_SOCKET hands over (which libwayland takes first, as
+ *  a compositor that starts the program gives it), binds what the port uses
+ *  (it needs a compositor, shared memory and the XDG shell), and starts the
+ *  connection's thread. Where there is no compositor to connect to, it fails
+ *  saying nothing, as the X11 driver fails where there is no display, so
+ *  that what the program is told is what it was before.
  */
 int _wl_connect(void)
 {
    AL_CONST char *name = getenv("WAYLAND_DISPLAY");
+   AL_CONST char *socket = getenv("WAYLAND_SOCKET");
    pthread_mutexattr_t recursive;
    int i;
 
-   if ((!name) || (!name[0]))
+   if ((socket) && (socket[0]))
+      snprintf(display_name, sizeof(display_name), "the socket WAYLAND_SOCKET handed over (%s)", socket);
+   else if ((name) && (name[0]))
+      snprintf(display_name, sizeof(display_name), "%s", name);
+   else
       return -1;
-   snprintf(display_name, sizeof(display_name), "%s", name);
 
    display = wl_display_connect(NULL);
    if (!display)
@@ -312,7 +351,7 @@ void _wl_disconnect(void)
       pthread_mutex_destroy(&lock);
    }
 
-   _wl_seat_removed();
+   _wl_input_closed();
 
    for (i = 0; i < GLOBALS; i++) {
       if (globals[i].proxy) {

@@ -26,6 +26,7 @@
 #define _GNU_SOURCE
 
 #include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <string.h>
 #include <time.h>
@@ -162,14 +163,21 @@ static void wl_unwrite_line(BITMAP *bmp)
 
 
 /* copy_line:
- *  Line `y' of the screen into `buffer', as XRGB8888.
+ *  Line `y' of the screen into `buffer', as XRGB8888 with its fourth byte
+ *  0xFF: the compositor ignores it, but what reads the buffer as ARGB
+ *  (weston's screenshooter saves the window so) sees the window opaque.
  */
 static void copy_line(WL_BUFFER *buffer, int y)
 {
    GRAPHICS_RECT from, to;
+   uint32_t *out = buffer->pixels + y * screen_w;
+   AL_CONST uint32_t *in;
+   int x;
 
    if (!convert) {
-      memcpy(buffer->pixels + y * screen_w, screen_pixels + y * screen_pitch, screen_w * 4);
+      in = (AL_CONST uint32_t *)(screen_pixels + y * screen_pitch);
+      for (x = 0; x < screen_w; x++)
+         out[x] = in[x] | 0xFF000000u;
       return;
    }
    from.width = to.width = screen_w;
@@ -177,8 +185,10 @@ static void copy_line(WL_BUFFER *buffer, int y)
    from.pitch = screen_pitch;
    from.data = screen_pixels + y * screen_pitch;
    to.pitch = screen_w * 4;
-   to.data = buffer->pixels + y * screen_w;
+   to.data = out;
    convert(&from, &to);
+   for (x = 0; x < screen_w; x++)
+      out[x] |= 0xFF000000u;
 }
 
 
@@ -264,20 +274,38 @@ static AL_CONST struct wl_buffer_listener buffer_listener = { .release = buffer_
 
 
 /* make_buffers:
- *  Two buffers of `w' x `h' XRGB8888 in a pool of shared memory.
+ *  Two buffers of `w' x `h' XRGB8888 in a pool of shared memory; -1 with
+ *  allegro_error saying what failed otherwise. The memory is allocated
+ *  whole as the pool is made (posix_fallocate), so that a full tmpfs is
+ *  said here rather than a SIGBUS when a page is first drawn on.
  */
 static int make_buffers(int w, int h)
 {
-   int i, y;
+   int i, y, error;
    int stride = w * 4;
 
    pool_size = (size_t)stride * h * 2;
    pool_fd = memfd_create("allegro-wayland", MFD_CLOEXEC);
-   if ((pool_fd < 0) || (ftruncate(pool_fd, pool_size) < 0))
+   if (pool_fd < 0) {
+      uszprintf(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Cannot make shared memory for the window: %s"),
+                strerror(errno));
       return -1;
+   }
+   do {
+      error = posix_fallocate(pool_fd, 0, pool_size);
+   } while (error == EINTR);
+   if (error != 0) {
+      uszprintf(allegro_error, ALLEGRO_ERROR_SIZE,
+                get_config_text("Cannot allocate %ld KiB of shared memory for the window: %s"),
+                (long)(pool_size / 1024), strerror(error));
+      return -1;
+   }
    pool_data = mmap(NULL, pool_size, PROT_READ | PROT_WRITE, MAP_SHARED, pool_fd, 0);
-   if (pool_data == MAP_FAILED)
+   if (pool_data == MAP_FAILED) {
+      uszprintf(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Cannot map the window's shared memory: %s"),
+                strerror(errno));
       return -1;
+   }
 
    _wl_lock();
    pool = wl_shm_create_pool(_wl_global("wl_shm"), pool_fd, pool_size);
@@ -295,7 +323,45 @@ static int make_buffers(int w, int h)
    }
    _wl_unlock();
 
-   return ((buffers[0].taken) && (buffers[1].taken)) ? 0 : -1;
+   if ((!buffers[0].taken) || (!buffers[1].taken)) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return -1;
+   }
+   return 0;
+}
+
+
+
+/* set_shifts:
+ *  The screen's pixel format at `color_depth', and the buffers' (0xRRGGBB
+ *  at 32 bits), as the colour conversion takes them: red in the high bits,
+ *  set before it is made, as the X11 driver sets them for its conversion.
+ *  At the library's defaults, red is in the low bits at 15, 16 and 24 bits,
+ *  and red and blue would swap on the way to the window.
+ */
+static void set_shifts(int color_depth)
+{
+   switch (color_depth) {
+      case 15:
+         _rgb_r_shift_15 = 10;
+         _rgb_g_shift_15 = 5;
+         _rgb_b_shift_15 = 0;
+         break;
+      case 16:
+         _rgb_r_shift_16 = 11;
+         _rgb_g_shift_16 = 5;
+         _rgb_b_shift_16 = 0;
+         break;
+      case 24:
+         _rgb_r_shift_24 = 16;
+         _rgb_g_shift_24 = 8;
+         _rgb_b_shift_24 = 0;
+         break;
+   }
+   _rgb_r_shift_32 = 16;
+   _rgb_g_shift_32 = 8;
+   _rgb_b_shift_32 = 0;
+   _rgb_a_shift_32 = 24;
 }
 
 
@@ -313,6 +379,8 @@ static BITMAP *wl_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       return NULL;
    }
 
+   set_shifts(color_depth);
+
    if (color_depth != 32) {
       convert = _get_colorconv_blitter(color_depth, 32);
       if (!convert) {
@@ -326,9 +394,13 @@ static BITMAP *wl_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    screen_pitch = w * bytes;
    screen_pixels = _AL_MALLOC_ATOMIC(screen_pitch * h);
    line_changes = _AL_MALLOC_ATOMIC(h * sizeof(unsigned int));
-   if ((!screen_pixels) || (!line_changes) || (make_buffers(w, h) != 0)) {
+   if ((!screen_pixels) || (!line_changes)) {
       wl_gfx_exit(NULL);
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return NULL;
+   }
+   if (make_buffers(w, h) != 0) {
+      wl_gfx_exit(NULL);   /* allegro_error says what failed */
       return NULL;
    }
    memset(screen_pixels, 0, screen_pitch * h);
@@ -342,14 +414,6 @@ static BITMAP *wl_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    }
    bmp->write_bank = wl_write_line;
    bmp->vtable->unwrite_bank = wl_unwrite_line;
-
-   /* 0xRRGGBB, as the buffers hold it. */
-   if (color_depth == 32) {
-      _rgb_r_shift_32 = 16;
-      _rgb_g_shift_32 = 8;
-      _rgb_b_shift_32 = 0;
-      _rgb_a_shift_32 = 24;
-   }
 
    if (_wl_create_window(w, h, frame_shown) != 0) {
       destroy_bitmap(bmp);

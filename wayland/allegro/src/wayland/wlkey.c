@@ -7,8 +7,10 @@
  *      keymap says it types. As the X11 driver has it, a modifier key types
  *      nothing and goes into no key buffer, a key with Alt held gives its
  *      scancode alone, and AltGr (Mod5) is not Alt: the character it makes is
- *      typed. Wayland repeats no key; the library does. When the window loses
- *      the keyboard, no key is held for it any longer.
+ *      typed. Wayland repeats no key; the library does, at the rate and after
+ *      the delay the compositor asks for. A key already down as the window
+ *      gets the keyboard counts as down, typing nothing. When the window
+ *      loses the keyboard, no key is held for it any longer.
  *
  *      By the combsweep authors. See the LICENSE file of combsweep.
  */
@@ -29,7 +31,7 @@ KEYBOARD_DRIVER keyboard_wayland =
    empty_string,
    empty_string,
    "Wayland keyboard",
-   FALSE, /* autorepeat: the library's own, as the compositor repeats nothing */
+   TRUE,  /* autorepeat: the library repeats the keys, as the compositor repeats nothing */
    wl_key_init,
    wl_key_exit,
    NULL, /* poll */
@@ -69,7 +71,8 @@ static AL_CONST unsigned char scancodes[] = {
 
 
 /* on_key:
- *  A key went down or up, typing `character' as the keymap says.
+ *  A key went down (`pressed' 1) or up (0), typing `character' as the keymap
+ *  says, or was down already as the window got the keyboard (-1).
  */
 static void on_key(int pressed, unsigned int code, unsigned int character)
 {
@@ -79,8 +82,12 @@ static void on_key(int pressed, unsigned int code, unsigned int character)
    if (!scancode)
       return;
 
-   if (!pressed) {
+   if (pressed == 0) {
       _handle_key_release(scancode);
+      return;
+   }
+   if ((pressed < 0) && (!key[scancode])) {
+      _handle_key_press(-1, scancode);
       return;
    }
 
@@ -122,16 +129,35 @@ static void on_left(void)
 
 
 
+/* on_repeat:
+ *  The key repeat that the compositor asks for: `rate' a second (0 for
+ *  none) after `delay_ms'.
+ */
+static void on_repeat(int delay_ms, int rate)
+{
+   if (rate > 0)
+      set_keyboard_rate(MAX(delay_ms, 1), MAX(1000 / rate, 1));
+   else
+      set_keyboard_rate(0, 0);
+}
+
+
+
 /* wl_key_init:
- *  Takes the seat's keys.
+ *  Takes the seat's keys, repeated as the compositor asks.
  */
 static int wl_key_init(void)
 {
+   int delay_ms, rate;
+
    _wl_lock();
    _wl_modifiers_handler = on_modifiers;
    _wl_keyboard_left = on_left;
    _wl_key_handler = on_key;
+   _wl_repeat_handler = on_repeat;
+   _wl_repeat(&delay_ms, &rate);
    _wl_unlock();
+   on_repeat(delay_ms, rate);
    return 0;
 }
 
@@ -146,5 +172,6 @@ static void wl_key_exit(void)
    _wl_key_handler = NULL;
    _wl_modifiers_handler = NULL;
    _wl_keyboard_left = NULL;
+   _wl_repeat_handler = NULL;
    _wl_unlock();
 }

@@ -173,20 +173,27 @@ static int wl_sys_set_close_button_callback(void (*proc)(void))
 
 /* wl_sys_message:
  *  Shows a message: with xmessage where an X display answers (XWayland, say),
- *  as the X11 driver does, and on the terminal, stdout, otherwise.
+ *  as the X11 driver does, and on the terminal, stdout, otherwise. The text
+ *  is always copied, and the newline added to the copy: uconvert() hands back
+ *  the message itself where no conversion is needed, and a message as long
+ *  as allegro_message() makes them has no room for one more byte.
  */
 static void wl_sys_message(AL_CONST char *msg)
 {
-   char buf[ALLEGRO_MESSAGE_SIZE + 1];
-   char *text = uconvert(msg, U_CURRENT, buf, U_UTF8, ALLEGRO_MESSAGE_SIZE);
+   char text[ALLEGRO_MESSAGE_SIZE + 1];
    AL_CONST char *x_display = getenv("DISPLAY");
-   size_t len = strlen(text);
+   size_t len;
    int status;
    pid_t pid;
 
+   do_uconvert(msg, U_CURRENT, text, U_UTF8, ALLEGRO_MESSAGE_SIZE);
+   len = strlen(text);
+
    /* A newline at the end, so that xmessage takes no text for an option of its own. */
-   if ((len == 0) || (text[len - 1] != '\n'))
-      strcat(text, "\n");
+   if ((len == 0) || (text[len - 1] != '\n')) {
+      text[len] = '\n';
+      text[len + 1] = '\0';
+   }
 
    if ((x_display) && (x_display[0])) {
       pid = fork();

@@ -99,12 +99,15 @@ static void set_configured(void)
 
 
 /* xdg_surface_configure:
- *  Acknowledged; the size is the program's own, whatever the compositor
- *  would like.
+ *  Acknowledged, and committed at once: a compositor that lays its windows
+ *  out together (sway) waits for every one to commit its acknowledgement,
+ *  and an idle window would keep it waiting until it gives up. The size is
+ *  the program's own, whatever the compositor would like.
  */
 static void xdg_surface_configure(void *data, struct xdg_surface *xs, uint32_t serial)
 {
    xdg_surface_ack_configure(xs, serial);
+   wl_surface_commit(surface);
    set_configured();
 }
 

@@ -88,9 +88,13 @@ extern void _wl_set_close_callback(void (*proc)(void));
  * thread (wlinput.c, from the seat, whose keyboard and pointer may come and
  * go at any time).
  */
+/* A key went down (`pressed' 1), up (0), or was down already as the window got the keyboard (-1). */
 extern void (*_wl_key_handler)(int pressed, unsigned int evdev_code, unsigned int utf32);
 extern void (*_wl_modifiers_handler)(int shifts);
 extern void (*_wl_keyboard_left)(void);
+/* The key repeat the compositor asks for, as it says it, and the last it said. */
+extern void (*_wl_repeat_handler)(int delay_ms, int rate);
+extern void _wl_repeat(int *delay_ms, int *rate);
 extern void (*_wl_pointer_handler)(int x, int y, int buttons, int wheel, int hwheel);
 /* Whether the window has the pointer; the cursor is hidden over it while the mouse driver runs. */
 extern void _wl_hide_cursor(int hide);

@@ -1,0 +1,93 @@
+/*
+ *      What the Wayland port gives an Allegro 4 program beyond what combsweep
+ *      uses: a program of the tests' own (tests/wayland_port_test.cpp), built
+ *      with the library as combsweep is, that draws four blocks of colour and
+ *      reports on its standard output, a line at a time, what the library
+ *      tells it. The test drives it in a Wayland session and reads the lines.
+ *
+ *        port_report [DEPTH [ascii]]
+ *
+ *      DEPTH is the colour depth of its 640x480 window (8, 15, 16, 24 or 32;
+ *      32 by default); with `ascii' the library's strings are ASCII
+ *      (set_uformat). Across the top quarter of the window, from the left:
+ *      red, green, blue and white, each 160 pixels wide, made with makecol()
+ *      (at 8 bits from a palette of the program's own).
+ *
+ *        ready                  the window is open and drawn, the keyboard in
+ *        key NAME down|up       a key's state in key[] changed
+ *        typed U+XXXX NAME      readkey's character and scancode
+ *        message shown          the message box (asked for with M) was shown:
+ *                               a message of 4095 characters, the most that
+ *                               allegro_message() makes
+ *
+ *      Escape ends it by returning 0 from main. A window that cannot be
+ *      opened is said in the library's message box, and ends it with 1.
+ */
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <allegro.h>
+
+#define WIDTH 640
+#define HEIGHT 480
+#define LONGEST_MESSAGE 4095
+
+int main(int argc, char *argv[])
+{
+   char was_down[KEY_MAX] = {0};
+   static char message[LONGEST_MESSAGE + 1];
+   int depth = (argc > 1) ? atoi(argv[1]) : 32;
+   int colours[4], scancode, character, k;
+   PALETTE palette;
+
+   if ((argc > 2) && (strcmp(argv[2], "ascii") == 0))
+      set_uformat(U_ASCII);
+   allegro_init();
+   install_timer();
+   install_keyboard();
+   set_color_depth(depth);
+   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WIDTH, HEIGHT, 0, 0) != 0) {
+      allegro_message("%s", allegro_error);
+      return 1;
+   }
+   if (depth == 8) {
+      memset(palette, 0, sizeof(palette));
+      palette[1].r = 63;
+      palette[2].g = 63;
+      palette[3].b = 63;
+      palette[4].r = palette[4].g = palette[4].b = 63;
+      set_palette(palette);
+   }
+   colours[0] = makecol(255, 0, 0);
+   colours[1] = makecol(0, 255, 0);
+   colours[2] = makecol(0, 0, 255);
+   colours[3] = makecol(255, 255, 255);
+   for (k = 0; k < 4; k++)
+      rectfill(screen, k * WIDTH / 4, 0, (k + 1) * WIDTH / 4 - 1, HEIGHT / 4 - 1, colours[k]);
+   printf("ready\n");
+   fflush(stdout);
+
+   while (!key[KEY_ESC]) {
+      for (k = 1; k < KEY_MAX; k++) {
+         if ((key[k] != 0) != was_down[k]) {
+            was_down[k] = (key[k] != 0);
+            printf("key %s %s\n", scancode_to_name(k), was_down[k] ? "down" : "up");
+         }
+      }
+      while (keypressed()) {
+         character = ureadkey(&scancode);
+         printf("typed U+%04X %s\n", character, scancode_to_name(scancode));
+         if (scancode == KEY_M) {
+            memset(message, 'x', LONGEST_MESSAGE);
+            allegro_message("%s", message);
+            printf("message shown\n");
+         }
+      }
+      fflush(stdout);
+      rest(1);
+   }
+
+   return 0;
+}
+END_OF_MAIN()

@@ -1,0 +1,207 @@
+// The Wayland port as any Allegro 4 program has it, beyond what combsweep
+// uses: the tests' own program (wayland_port/port_report.c, built with
+// AddressSanitizer) in a headless sway of the test's own. Its colours exact
+// at every depth the library has (red is red at 8, 15, 16, 24 and 32 bits,
+// the palette's at 8); a key held down repeating, as the compositor asks; a
+// key already down as the window opens counting as down, typing nothing; a
+// message as long as allegro_message() makes them shown whole, with nothing
+// written past a buffer, on Wayland and by the library's X11 driver alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <thread>
+
+#include <X11/keysym.h>
+
+#include "picture.h"
+#include "process.h"
+#include "sweep_checks.h"
+#include "wayland.h"
+#include "window.h"
+#include "xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr unsigned evdev_a = 30;  // KEY_A, KEY_M and KEY_LEFTSHIFT of linux/input-event-codes.h
+constexpr unsigned evdev_m = 50;
+constexpr unsigned evdev_left_shift = 42;
+constexpr int longest_message = 4095;
+
+// What the program's sanitizer is told: a leak at its exit is the library's, no fault found here.
+constexpr const char* sanitizer = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:exitcode=66";
+
+class wayland_port : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = probe::wayland_session_missing(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        session_ = std::make_unique<probe::wayland_session>();
+        keyboard_ = std::make_unique<probe::virtual_keyboard>(*session_);
+    }
+
+    // The program at `depth`, started in the session.
+    std::unique_ptr<probe::process> start(int depth) const {
+        probe::launch how;
+        how.capture_output = true;
+        how.capture_errors = true;
+        how.environment = session_->environment();
+        how.environment.push_back(sanitizer);
+        return std::make_unique<probe::process>(std::vector<std::string>{COMBSWEEP_PORT_REPORT, std::to_string(depth)},
+                                                how);
+    }
+
+    // Waits for a line of the program's that holds `text`; false after the bound.
+    static bool said(probe::process& program, const std::string& text, probe::clock::duration bound = 30s) {
+        return probe::poll_until(
+            probe::clock::now() + bound, [&] { return program.output().find(text) != std::string::npos; }, 10ms);
+    }
+
+    // A key pressed and let go, held `held` as a hand holds it.
+    void press(unsigned code, probe::clock::duration held = 80ms) {
+        keyboard_->key(code, true);
+        std::this_thread::sleep_for(held);
+        keyboard_->key(code, false);
+    }
+
+    // Waits until the program's window has the keyboard (a window shown is focused a moment
+    // later): Shift, pressed until the program sees it; false after the bound.
+    bool has_keyboard(probe::process& program) {
+        return probe::poll_until(
+            probe::clock::now() + 30s,
+            [&] {
+                press(evdev_left_shift);
+                return program.output().find("key LSHIFT up\n") != std::string::npos;
+            },
+            100ms);
+    }
+
+    // Escape, and the end with 0.
+    void end(probe::process& program) {
+        press(probe::evdev_escape);
+        expect_exit_status(program.wait_for_exit(30s), 0);
+    }
+
+    std::unique_ptr<probe::wayland_session> session_;
+    std::unique_ptr<probe::virtual_keyboard> keyboard_;
+};
+
+// How many lines of `output` begin with `start`.
+long lines_starting(const std::string& output, const std::string& start) {
+    std::istringstream lines(output);
+    long count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        count += line.rfind(start, 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(wayland_port, every_colour_depth_shows_its_colours_exactly) {
+    const std::uint32_t want[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    const char* names[] = {"red", "green", "blue", "white"};
+    for (const int depth : {8, 15, 16, 24, 32}) {
+        SCOPED_TRACE(std::to_string(depth) + " bits");
+        const auto program = start(depth);
+        ASSERT_TRUE(said(*program, "ready\n")) << program->output();
+        // The middle of each block, once the compositor shows the window.
+        std::vector<std::uint32_t> seen;
+        const bool shown = probe::poll_until(
+            probe::clock::now() + 30s,
+            [&] {
+                const auto taken = session_->screenshot();
+                if (!taken) {
+                    return false;
+                }
+                seen.clear();
+                for (std::size_t block = 0; block < 4; ++block) {
+                    seen.push_back(taken->at(std::size_t{60} * probe::width + std::size_t{160} * block + 80) &
+                                   0xFFFFFFU);
+                }
+                return std::equal(seen.begin(), seen.end(), std::begin(want));
+            },
+            50ms);
+        for (std::size_t block = 0; block < seen.size(); ++block) {
+            EXPECT_EQ(seen[block], want[block]) << names[block] << " shows as " << std::hex << seen[block];
+        }
+        EXPECT_TRUE(shown);
+        end(*program);
+    }
+}
+
+TEST_F(wayland_port, a_key_held_down_repeats_as_the_compositor_asks) {
+    const auto program = start(32);
+    ASSERT_TRUE(said(*program, "ready\n")) << program->output();
+    ASSERT_TRUE(has_keyboard(*program)) << program->output();
+    // sway repeats after 600 ms, 25 times a second: held 1.5 s, a key repeats a score of times.
+    // One typed alone is a key that never repeats.
+    press(evdev_a, 1500ms);
+    ASSERT_TRUE(said(*program, "key A up\n")) << program->output();
+    const long typed = lines_starting(program->output(), "typed U+0061 A");
+    EXPECT_GE(typed, 5) << program->output();
+    EXPECT_EQ(lines_starting(program->output(), "key A down"), 1) << "a repeat is no key going down again";
+    end(*program);
+    std::printf("held 1.5 s, A typed %ld times\n", typed);
+}
+
+TEST_F(wayland_port, a_key_already_down_as_the_window_opens_is_down_and_types_nothing) {
+    keyboard_->key(evdev_a, true);
+    const auto program = start(32);
+    ASSERT_TRUE(said(*program, "ready\n")) << program->output();
+    EXPECT_TRUE(said(*program, "key A down\n")) << program->output();
+    keyboard_->key(evdev_a, false);
+    EXPECT_TRUE(said(*program, "key A up\n")) << program->output();
+    EXPECT_EQ(lines_starting(program->output(), "typed"), 0) << program->output();
+    end(*program);
+}
+
+TEST_F(wayland_port, a_message_as_long_as_allegro_makes_is_shown_whole) {
+    const auto program = start(32);
+    ASSERT_TRUE(said(*program, "ready\n")) << program->output();
+    ASSERT_TRUE(has_keyboard(*program)) << program->output();
+    press(evdev_m);
+    // No X display in the session: the message goes to the terminal, a newline added.
+    ASSERT_TRUE(said(*program, "message shown\n")) << program->output().substr(0, 2000);
+    const std::string output = program->output();
+    EXPECT_NE(output.find(std::string(longest_message, 'x') + "\n"), std::string::npos);
+    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output.substr(output.find("=="), 2000);
+    end(*program);
+}
+
+// The library's X11 driver, which the same message made write past a buffer where the program's
+// strings are ASCII (uconvert() handed the message itself back): shown whole there too. With no
+// xmessage to be found, it goes to the terminal.
+TEST(x11_port, a_message_as_long_as_allegro_makes_is_shown_whole) {
+    const probe::xvfb server(24);
+    probe::launch how;
+    how.display = server.display_name();
+    how.capture_output = true;
+    how.capture_errors = true;
+    how.environment = {sanitizer, "PATH=/nonexistent", "WAYLAND_DISPLAY="};
+    probe::process program({COMBSWEEP_PORT_REPORT, "32", "ascii"}, how);
+    ASSERT_TRUE(probe::poll_until(
+        probe::clock::now() + 30s, [&] { return program.output().find("ready\n") != std::string::npos; }, 10ms))
+        << program.output();
+    const probe::connection display(server.display_name());
+    const auto window = probe::find_window(display.get(), "port_report", probe::clock::now() + 30s);
+    ASSERT_TRUE(window) << "no window of the program's";
+    probe::focus(display.get(), *window);
+    const auto press = [&](KeySym key) {
+        probe::send_key(display.get(), key, true);
+        std::this_thread::sleep_for(80ms);
+        probe::send_key(display.get(), key, false);
+    };
+    press(XK_m);
+    ASSERT_TRUE(probe::poll_until(
+        probe::clock::now() + 30s, [&] { return program.output().find("message shown\n") != std::string::npos; }, 10ms))
+        << program.output().substr(0, 2000);
+    const std::string output = program.output();
+    EXPECT_NE(output.find(std::string(longest_message, 'x') + "\n"), std::string::npos);
+    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output.substr(output.find("=="), 2000);
+    press(XK_Escape);
+    expect_exit_status(program.wait_for_exit(30s), 0);
+}
+
+}  // namespace
