@@ -97,23 +97,35 @@ ensure_deb_src() {
   as_root apt-get update -qq
 }
 
-# Prints the deb-src entry (see deb_src_entry) for this machine's apt sources, or nothing when
-# they have no binary entry.
+# Prints the deb-src entry (see deb_src_entry) for this machine's apt sources and its release
+# (the distribution's own archive, not a third party's beside it), or nothing when they have no
+# binary entry.
 apt_source_entry() {
-  local file files=()
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  local file files=() suite list=/etc/apt/sources.list parts=/etc/apt/sources.list.d/
+  # Where apt's own configuration (APT_CONFIG, Dir::Etc) keeps them.
+  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d 2>/dev/null)" || true
+  for file in "$list" "${parts%/}"/*.list "${parts%/}"/*.sources; do
     [[ -f $file ]] && files+=("$file")
   done
   ((${#files[@]})) || return 0
-  deb_src_entry "${files[@]}"
+  suite=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}"))
+  deb_src_entry --suite "$suite" "${files[@]}"
 }
 
-# Prints a deb-src entry (deb822) for the first binary entry of the apt source
-# FILEs, one-line or deb822: its archive and first suite, the components of
-# every binary entry for that archive and suite, and the first entry's
-# Signed-By, if it has one. Prints nothing if there is no binary entry.
+# Prints a deb-src entry (deb822) for a binary entry of the apt source FILEs,
+# one-line or deb822: with --suite SUITE, the first entry of the distribution's
+# own archive for SUITE (one that lists SUITE and the component main: a third
+# party's beside it, Docker's "bookworm stable" say, has no main), else the
+# first binary entry; its archive and first suite, the components of every
+# binary entry for that archive and suite, and the entry's Signed-By, if it has
+# one. Prints nothing if there is no binary entry.
 deb_src_entry() {
-  awk '
+  local suite=
+  if [[ ${1:-} == --suite ]]; then
+    suite=$2
+    shift 2
+  fi
+  awk -v wanted="$suite" '
     # Keeps one binary entry: its archive, suites (space-separated), components and key.
     function keep(uri, suites, components, signed) {
       if (uri == "" || suites == "") return
@@ -158,16 +170,23 @@ deb_src_entry() {
     END {
       stanza_end()
       if (n == 0) exit
-      split(suite_lists[1], words, " ")
-      suite = words[1]
+      # The distribution own entry for the suite wanted, else the first.
+      chosen = 1
+      if (wanted != "") {
+        for (k = n; k >= 1; k--) {
+          if (index(suite_lists[k], " " wanted " ") && index(" " component_lists[k] " ", " main ")) chosen = k
+        }
+      }
+      if (wanted != "" && index(suite_lists[chosen], " " wanted " ")) suite = wanted
+      else { split(suite_lists[chosen], words, " "); suite = words[1] }
       all = ""
       for (k = 1; k <= n; k++) {
-        if (uris[k] != uris[1] || index(suite_lists[k], " " suite " ") == 0) continue
+        if (uris[k] != uris[chosen] || index(suite_lists[k], " " suite " ") == 0) continue
         count = split(component_lists[k], parts, " ")
         for (j = 1; j <= count; j++) if (index(" " all " ", " " parts[j] " ") == 0) all = all (all == "" ? "" : " ") parts[j]
       }
-      printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n", uris[1], suite, all
-      if (keys[1] != "") printf "Signed-By:%s%s\n", substr(keys[1], 1, 1) == "\n" ? "" : " ", keys[1]
+      printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n", uris[chosen], suite, all
+      if (keys[chosen] != "") printf "Signed-By:%s%s\n", substr(keys[chosen], 1, 1) == "\n" ? "" : " ", keys[chosen]
     }
   ' "$@" 2>/dev/null
 }

@@ -27,16 +27,32 @@ take_lock() {
   return 1
 }
 
-# Prints the archive that this machine's apt takes its packages from (the URI of its first
-# binary entry: the user's own mirror, say), from which the systems are made too.
+# Prints the archive that this machine's apt takes its release's packages from (the URI of the
+# entry of its distribution's own archive: the user's own mirror, say, and never a third party's
+# repository beside it), from which the systems are made too.
 apt_archive() {
   apt_source_entry | sed -n 's/^URIs: //p'
 }
 
-# Prints the proxy that this machine's apt goes through for http, if it has one.
+# Prints the keyring that entry is signed with (its Signed-By), where it names a file: the
+# archive's Release is checked against it as the systems are made. Nothing where the entry
+# names none (apt's own keyrings, which debootstrap's default is among) or holds its key inline.
+apt_keyring() {
+  local keyring
+  keyring=$(apt_source_entry | sed -n 's/^Signed-By: *//p' | head -n 1)
+  [[ $keyring == /* && -f $keyring ]] && printf '%s' "$keyring"
+  return 0
+}
+
+# Prints the proxy that this machine's apt goes through for SCHEME (http or https), if it has
+# one. An https proxy left unset is the http one, as apt takes it.
 apt_proxy() {
-  local proxy=
-  eval "$(apt-config shell proxy Acquire::http::Proxy 2>/dev/null)" || true
+  local scheme=${1:-http} proxy=
+  eval "$(apt-config shell proxy "Acquire::$scheme::Proxy" 2>/dev/null)" || true
+  if [[ -z $proxy && $scheme == https ]]; then
+    eval "$(apt-config shell proxy Acquire::http::Proxy 2>/dev/null)" || true
+  fi
+  [[ $proxy == DIRECT ]] && proxy=
   printf '%s' "$proxy"
 }
 
@@ -61,7 +77,7 @@ this_suite() {
 # Prints the tarball of SUITE as debootstrap's minbase makes it, making it first unless it is
 # in the cache. One run at a time makes it; the others wait for it.
 bare_system() {
-  local suite=$1 tarball=$systems/debian-$1-minbase.tar scratch archive proxy
+  local suite=$1 tarball=$systems/debian-$1-minbase.tar scratch archive keyring proxy https_proxy
   mkdir -p "$systems"
   (
     take_lock 9 "$systems/.lock-$suite" "making a bare Debian $suite" || exit 1
@@ -69,10 +85,14 @@ bare_system() {
     ensure_packages debootstrap || exit 1
     archive=$(apt_archive)
     [[ -n $archive ]] || { say "cannot tell which archive this machine's apt uses, to make Debian $suite from"; exit 1; }
-    proxy=$(apt_proxy)
+    keyring=$(apt_keyring)
+    proxy=$(apt_proxy http)
+    https_proxy=$(apt_proxy https)
     scratch=$(as_root mktemp -d "$systems/debootstrap.XXXXXX")
-    say "making a bare Debian $suite with debootstrap from $archive${proxy:+ through $proxy} (kept in $tarball)"
-    if ! as_root env ${proxy:+http_proxy=$proxy} debootstrap --variant=minbase "$suite" "$scratch/root" "$archive" \
+    say "making a bare Debian $suite with debootstrap from $archive${keyring:+ (signed with $keyring)}" \
+      "${proxy:+through $proxy }(kept in $tarball)"
+    if ! as_root env ${proxy:+http_proxy=$proxy} ${https_proxy:+https_proxy=$https_proxy} \
+      debootstrap --variant=minbase ${keyring:+--keyring="$keyring"} "$suite" "$scratch/root" "$archive" \
       >"$scratch.log" 2>&1; then
       tail -n 20 "$scratch.log" >&2
       as_root rm -rf "$scratch" "$scratch.log"
@@ -139,16 +159,19 @@ cross_build_system() {
 # shared by every system of its release (apt takes one at a time), and holds them while it
 # runs, at most lock_wait_seconds, saying so.
 unpack_system() {
-  local tarball=$1 root=$2/root proxy
+  local tarball=$1 root=$2/root proxy https_proxy
   as_root rm -rf "$root" && as_root mkdir -p "$root" && as_root tar -C "$root" -xf "$tarball" || return 1
   as_root cp /etc/resolv.conf "$root/etc/resolv.conf"
   if [[ -d /usr/local/share/ca-certificates ]]; then
     as_root mkdir -p "$root/usr/local/share/ca-certificates"
     as_root cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
   fi
-  proxy=$(apt_proxy)
-  if [[ -n $proxy ]]; then
-    printf 'Acquire::http::Proxy "%s";\n' "$proxy" | as_root tee "$root/etc/apt/apt.conf.d/01proxy" >/dev/null
+  proxy=$(apt_proxy http)
+  https_proxy=$(apt_proxy https)
+  if [[ -n $proxy || -n $https_proxy ]]; then
+    { [[ -z $proxy ]] || printf 'Acquire::http::Proxy "%s";\n' "$proxy"
+      [[ -z $https_proxy ]] || printf 'Acquire::https::Proxy "%s";\n' "$https_proxy"
+    } | as_root tee "$root/etc/apt/apt.conf.d/01proxy" >/dev/null
   fi
   as_root mkdir -p "$root/usr/local/sbin"
   as_root tee "$root/usr/local/sbin/apt-get" >/dev/null <<WRAPPER
