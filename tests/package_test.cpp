@@ -111,11 +111,16 @@ TEST_F(package, is_named_for_its_version_and_holds_each_file_at_its_place) {
     const auto fields = run({"dpkg-deb", "-f", deb_, "Architecture", "Depends", "Recommends"});
     EXPECT_NE(fields.output.find("Architecture: " + arch() + "\n"), std::string::npos) << fields.output;
     // Allegro is linked in, with its Wayland port: what it needs, X11 and Wayland's libraries.
-    for (const char* library : {"libx11-6", "libwayland-client0", "libxkbcommon0"}) {
+    for (const char* library : {"libx11-6", "libwayland-client0", "libwayland-cursor0", "libxkbcommon0"}) {
         EXPECT_NE(fields.output.find(library), std::string::npos) << library << ": " << fields.output;
     }
     EXPECT_EQ(fields.output.find("liballegro"), std::string::npos) << fields.output;
-    EXPECT_NE(fields.output.find("Recommends: x11-utils, libdecor-0-0"), std::string::npos) << fields.output;
+    // libdecor, with a plugin to draw the frame where the compositor draws none: Debian 13's gtk
+    // one first, then the cairo one that Debian 12 has.
+    EXPECT_NE(fields.output.find("Recommends: x11-utils, libdecor-0-0, libdecor-0-plugin-1-gtk | "
+                                 "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1"),
+              std::string::npos)
+        << fields.output;
 }
 
 TEST_F(package, holds_a_program_for_its_architecture) {

@@ -1,8 +1,10 @@
 // The program on Wayland itself, with no X server anywhere: a headless sway
 // of the test's own (probe/wayland.h), with a keyboard of the probe's own on
 // its seat for the whole session. The exact picture at 32 bits, with and
-// without libdecor (in sway, the frame is the compositor's either way), and
-// Escape ending it with 0; a sweep held up (SIGSTOP, then SIGCONT) caught up
+// without libdecor (in sway, the frame is the compositor's either way; the
+// program's mapped files tell the two apart), and with an X server beside
+// the compositor (the window is the compositor's own), and Escape ending it
+// with 0; a sweep held up (SIGSTOP, then SIGCONT) caught up
 // by the program's rule; the window titled and named for the program, and its
 // close button, which the program does not handle, leaving it running; no
 // compositor and no X server, the words and status of a machine with no
@@ -10,10 +12,12 @@
 // words that say so, not hanging. The program is this tree's build, or one
 // that the environment names (a packaged one, an ARM one under qemu-user:
 // tests/program_command.h).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "judgement.h"
@@ -22,6 +26,7 @@
 #include "scratch_dir.h"
 #include "sweep_checks.h"
 #include "wayland.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -103,6 +108,43 @@ TEST_F(wayland, without_libdecor_draws_the_exact_picture_too) {
     const scratch_dir config("wayland-config");
     std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 0\n";
     expect_exact_runs(exact_attempts, [&] { return run({"ALLEGRO=" + config.path().string()}); });
+}
+
+// The two ways the window gets its frame: libdecor loaded where it is there (as scripts/test
+// installs it), left out where the configuration says so; each as the program's own mapped
+// files show it, since in sway the frame is the compositor's either way.
+TEST_F(wayland, loads_libdecor_for_its_frame_unless_the_configuration_leaves_it_out) {
+    void* libdecor = dlopen("libdecor-0.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (libdecor == nullptr) {
+        GTEST_SKIP() << "libdecor-0-0, which scripts/test installs, is not here";
+    }
+    dlclose(libdecor);
+    const scratch_dir config("wayland-config");
+    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 0\n";
+    for (const bool with_libdecor : {true, false}) {
+        SCOPED_TRACE(with_libdecor ? "with libdecor" : "libdecor = 0");
+        probe::launch how = in_session();
+        if (!with_libdecor) {
+            how.environment.push_back("ALLEGRO=" + config.path().string());
+        }
+        probe::process program(program_command(COMBSWEEP_PROGRAM), how);
+        ASSERT_FALSE(window_tree(program).empty());
+        std::ifstream maps("/proc/" + std::to_string(program.pid()) + "/maps");
+        const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(mapped.find("libdecor-0.so") != std::string::npos, with_libdecor);
+        keyboard_->key(probe::evdev_escape, true);
+        std::this_thread::sleep_for(80ms);
+        keyboard_->key(probe::evdev_escape, false);
+        expect_exit_status(program.wait_for_exit(30s), 0);
+    }
+}
+
+// A session with both Wayland and an X server, as GNOME's and KDE's are (WAYLAND_DISPLAY and
+// DISPLAY both set; here an Xvfb of the test's own): the window is the compositor's own, the
+// exact picture on sway's output, which runs no XWayland.
+TEST_F(wayland, with_an_x_display_beside_the_compositor_the_window_is_the_compositors_own) {
+    const probe::xvfb server(24);
+    expect_exact_runs(exact_attempts, [&] { return run({"DISPLAY=" + server.display_name()}); });
 }
 
 TEST_F(wayland, a_sweep_held_up_catches_up_by_the_programs_rule_and_still_finishes) {

@@ -18,10 +18,15 @@
  */
 
 
+/* dladdr. */
+#define _GNU_SOURCE
+
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <wayland-client.h>
@@ -185,18 +190,26 @@ static struct libdecor_frame_interface decor_frame_interface = {
 
 
 
-/* load_libdecor:
- *  Loads libdecor, where it is there and the configuration does not say
- *  otherwise; FALSE if the window is to do without.
+/* libdecor_wanted:
+ *  Whether the configuration lets the window take libdecor (it does unless
+ *  `[wayland] libdecor = 0').
  */
-static int load_libdecor(void)
+static int libdecor_wanted(void)
 {
    char tmp1[64], tmp2[64];
 
+   return get_config_int(uconvert_ascii("wayland", tmp1), uconvert_ascii("libdecor", tmp2), 1);
+}
+
+
+
+/* load_libdecor:
+ *  Loads libdecor, where it is there; FALSE if the window is to do without.
+ */
+static int load_libdecor(void)
+{
    if (decor.library)
       return TRUE;
-   if (!get_config_int(uconvert_ascii("wayland", tmp1), uconvert_ascii("libdecor", tmp2), 1))
-      return FALSE;
 
    decor.library = dlopen("libdecor-0.so.0", RTLD_NOW | RTLD_LOCAL);
    if (!decor.library)
@@ -228,13 +241,80 @@ missing:
 
 
 
+/* libdecor_has_a_plugin:
+ *  Whether libdecor has a plugin to draw frames with: one in the folder it
+ *  loads them from, LIBDECOR_PLUGIN_DIR or plugins-1 in its own folder's
+ *  libdecor (as it is installed: /usr/lib/ARCH/libdecor/plugins-1). Without
+ *  one it draws no frame, and neither does a compositor that leaves frames
+ *  to its programs.
+ */
+static int libdecor_has_a_plugin(void)
+{
+   char folder[1024];
+   AL_CONST char *named = getenv("LIBDECOR_PLUGIN_DIR");
+   Dl_info found;
+   struct dirent *entry;
+   char *slash;
+   DIR *dir;
+   int has = FALSE;
+
+   if (named)   /* set, even to nothing, it is the folder, as libdecor takes it */
+      snprintf(folder, sizeof(folder), "%s", named);
+   else if ((dladdr(*(void **)&decor.new_context, &found)) && (found.dli_fname)) {
+      snprintf(folder, sizeof(folder), "%s", found.dli_fname);
+      slash = strrchr(folder, '/');
+      if (!slash)
+         return TRUE;   /* cannot tell: nothing to say */
+      snprintf(slash, sizeof(folder) - (slash - folder), "/libdecor/plugins-1");
+   }
+   else
+      return TRUE;
+
+   dir = opendir(folder);
+   if (!dir)
+      return FALSE;
+   while ((!has) && ((entry = readdir(dir)))) {
+      if (strstr(entry->d_name, ".so"))
+         has = TRUE;
+   }
+   closedir(dir);
+   return has;
+}
+
+
+
+/* say_frameless:
+ *  Says, once, that the window will have no frame where the compositor
+ *  draws none and libdecor cannot: on the terminal, as the library says
+ *  what a program should know of its window (GNOME's mutter draws no
+ *  frame for any window).
+ */
+static void say_frameless(AL_CONST char *why)
+{
+   static int said = FALSE;
+
+   if (said || _wl_global("zxdg_decoration_manager_v1"))
+      return;
+   said = TRUE;
+   fprintf(stderr, "The Wayland compositor draws no window frames, and %s: the window has no title bar "
+           "(on Debian, the package libdecor-0-plugin-1-cairo draws one).\n", why);
+}
+
+
+
 /* decorate_with_libdecor:
  *  The window's frame as libdecor makes it; FALSE if it cannot.
  */
 static int decorate_with_libdecor(void)
 {
-   if (!load_libdecor())
+   if (!libdecor_wanted())
       return FALSE;
+   if (!load_libdecor()) {
+      say_frameless("libdecor, which draws them for a program, is not here");
+      return FALSE;
+   }
+   if (!libdecor_has_a_plugin())
+      say_frameless("libdecor has no plugin here to draw one with");
 
    decor.context = decor.new_context(_wl_display(), &decor_interface);
    if (!decor.context)
