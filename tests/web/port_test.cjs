@@ -3,7 +3,7 @@
 // page in combsweep's place, reports what the library tells it, and here it
 // is checked in each engine. A key held down (key[] down, and the character
 // that readkey gives) and let go (key[] up); another key, an arrow, which
-// types no character; Shift with a letter, its capital. The mouse moved to a
+// types no character; Shift with a letter, its capital, and key_shifts with Shift and Ctrl as each key leaves them. The mouse moved to a
 // pixel of the canvas (mouse_x and mouse_y that pixel, however the page
 // scales the canvas), pressed (mouse_b 1) and let go (0); the wheel turned.
 // The message box: the program's text as it gave it (characters beyond ASCII,
@@ -130,15 +130,22 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   // Keys: one held and let go, an arrow, Shift with a letter; and what each typed.
   await press(tab, said, 'a', 'A');
   await press(tab, said, 'ArrowLeft', 'LEFT');
+  // key_shifts as each key leaves it (a lock that the browser has on may show beside it).
   await tab.key('Shift', true);
   await said.next(/^key LSHIFT down$/);
+  await said.next(/^shifts .*\bSHIFT\b/);
   await press(tab, said, 'A', 'A');
   await tab.key('Shift', false);
   await said.next(/^key LSHIFT up$/);
+  await said.next(/^shifts (?!.*\bSHIFT\b)/);
+  await tab.key('Control', true);
+  await said.next(/^shifts .*\bCTRL\b/);
+  await tab.key('Control', false);
+  await said.next(/^shifts (?!.*\bCTRL\b)/);
   const typed = (await said.all()).filter((line) => line.startsWith('typed '));
   assert.deepEqual(typed, ['typed U+0061 A', 'typed U+0000 LEFT', 'typed U+0041 A'],
                    'what A, the arrow and Shift with A typed');
-  console.log('ok: a key down and up with its character, an arrow, Shift with a letter');
+  console.log('ok: a key down and up with its character, an arrow, Shift with a letter; key_shifts with Shift and Ctrl');
 
   // What each key with its modifiers types, as the library's X11 driver types it: Ctrl with a
   // letter its control code, Alt with a key the scancode alone; AltGraph (which Windows sends as

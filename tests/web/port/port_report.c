@@ -11,6 +11,8 @@
  *        ready                     the window is open (its top left corner
  *                                  drawn white) and the input installed
  *        key NAME down|up          a key's state in key[] changed
+ *        shifts FLAG ...|none      key_shifts changed: SHIFT, CTRL, ALT,
+ *                                  WIN, MENU (AltGr), CAPS, NUM, SCROLL
  *        typed U+XXXX NAME         readkey's character and scancode
  *        drew in MS ms             a pixel drawn (asked for with D), which
  *                                  took MS ms: a hold-up of the page's
@@ -53,10 +55,20 @@ static void tick(void)
       first_tick = now_ms();
 }
 
+/* The shift flags as the lines name them. */
+static const struct {
+   int flag;
+   const char *name;
+} shift_names[] = {
+   { KB_SHIFT_FLAG, "SHIFT" }, { KB_CTRL_FLAG, "CTRL" }, { KB_ALT_FLAG, "ALT" }, { KB_LWIN_FLAG, "WIN" },
+   { KB_MENU_FLAG, "MENU" }, { KB_CAPSLOCK_FLAG, "CAPS" }, { KB_NUMLOCK_FLAG, "NUM" },
+   { KB_SCROLOCK_FLAG, "SCROLL" },
+};
+
 int main(void)
 {
    char was_down[KEY_MAX] = {0};
-   int x = -1, y = -1, buttons = 0, wheel = 0;
+   int x = -1, y = -1, buttons = 0, wheel = 0, shifts = 0;
    int scancode, character, k;
    double installed, from;
 
@@ -105,6 +117,15 @@ int main(void)
          else if (scancode == KEY_X) {
             exit(3);
          }
+      }
+      if (key_shifts != shifts) {
+         shifts = key_shifts;
+         printf("shifts");
+         for (k = 0; k < (int)(sizeof(shift_names) / sizeof(shift_names[0])); k++) {
+            if (shifts & shift_names[k].flag)
+               printf(" %s", shift_names[k].name);
+         }
+         printf("%s\n", shifts ? "" : " none");
       }
       if ((mouse_x != x) || (mouse_y != y)) {
          x = mouse_x;

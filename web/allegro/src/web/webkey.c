@@ -5,7 +5,10 @@
  *      own thread, as they happen, by the physical key (the DOM `code'),
  *      with the character it types; so do the keys of the page's own, any
  *      element marked `data-allegro-key', pressed by pointer, touch or its
- *      own activation (see webkey.js). The browser repeats held keys
+ *      own activation (see webkey.js). The shift flags are as each key
+ *      leaves them, from the page's modifiers and locks (Shift, Ctrl, Alt,
+ *      Meta as the Windows keys, AltGraph as the X11 driver's Mod5, Caps,
+ *      Num and Scroll Lock). The browser repeats held keys
  *      itself. Keys typed into the page's controls and dialogs stay theirs.
  *      Keys that would scroll the page do only their work here; every other
  *      key (Tab among them, which moves the focus), and any key with Ctrl,
@@ -162,14 +165,49 @@ static int character_of(int character, int modifiers, int scancode)
 
 
 
+/* shifts_of:
+ *  The library's shift flags for the modifiers held and the locks on, as the
+ *  X11 driver has them: AltGraph (Mod5 there) is the menu flag, and neither
+ *  Ctrl nor Alt, which Windows sends it as.
+ */
+static int shifts_of(int modifiers)
+{
+   int altgr = modifiers & WEB_KEY_ALTGR;
+   int shifts = 0;
+
+   if (modifiers & WEB_KEY_SHIFT)
+      shifts |= KB_SHIFT_FLAG;
+   if ((modifiers & WEB_KEY_CTRL) && !altgr)
+      shifts |= KB_CTRL_FLAG;
+   if ((modifiers & WEB_KEY_ALT) && !altgr)
+      shifts |= KB_ALT_FLAG;
+   if (modifiers & WEB_KEY_META)
+      shifts |= KB_LWIN_FLAG | KB_RWIN_FLAG;
+   if (altgr)
+      shifts |= KB_MENU_FLAG;
+   if (modifiers & WEB_KEY_CAPSLOCK)
+      shifts |= KB_CAPSLOCK_FLAG;
+   if (modifiers & WEB_KEY_NUMLOCK)
+      shifts |= KB_NUMLOCK_FLAG;
+   if (modifiers & WEB_KEY_SCROLLOCK)
+      shifts |= KB_SCROLOCK_FLAG;
+   return shifts;
+}
+
+
+
 /* on_key:
  *  Runs on the page's thread for every key of the program's going down or
- *  up; TRUE if the browser should not act on it as well.
+ *  up, the shift flags set as the key leaves them; TRUE if the browser
+ *  should not act on it as well.
  */
 static int on_key(int down, AL_CONST char *code, int character, int modifiers)
 {
    int keeps_default;
    int scancode = scancode_of(code, &keeps_default);
+
+   if (!(modifiers & WEB_KEY_PAGE))
+      _key_shifts = shifts_of(modifiers);
 
    if (!scancode)
       return FALSE;
@@ -195,6 +233,7 @@ static void on_blur(void)
       if (key[scancode])
          _handle_key_release(scancode);
    }
+   _key_shifts &= KB_CAPSLOCK_FLAG | KB_NUMLOCK_FLAG | KB_SCROLOCK_FLAG;
 }
 
 

@@ -28,7 +28,8 @@ mergeInto(LibraryManager.library, {
     shortest: 100,   // ms that a key of the page's own is held at least, so that a busy program sees it
 
     // Hands one key to the driver, with the character its DOM `key' types (0 for a named key,
-    // such as "Enter"); true if the browser should do nothing more with it.
+    // such as "Enter") and the modifiers held (WEB_KEY_PAGE for a key of the page's own, which
+    // knows none); true if the browser should do nothing more with it.
     deliver: function(down, code, key, modifiers) {
       var handler = webKeyboard.on_key;
       if (!handler) {
@@ -55,6 +56,16 @@ mergeInto(LibraryManager.library, {
       return activates && target.matches('button, a[href], summary, [role="button"]');
     },
 
+    // The locks that are on as the page has them after `event' (WEB_KEY_CAPSLOCK, WEB_KEY_NUMLOCK
+    // and WEB_KEY_SCROLLOCK), none where it cannot tell.
+    locks: function(event) {
+      if (typeof event.getModifierState !== 'function') {
+        return 0;
+      }
+      return (event.getModifierState('CapsLock') ? 64 : 0) | (event.getModifierState('NumLock') ? 128 : 0) |
+             (event.getModifierState('ScrollLock') ? 256 : 0);
+    },
+
     // What each key typed with no modifier but Shift, by its code and Shift ("KeyA" and
     // "KeyA+Shift"), as it has been seen: the characters of the user's own layout.
     typed: {},
@@ -78,7 +89,8 @@ mergeInto(LibraryManager.library, {
       if (webKeyboard.belongs_to_page(event)) {
         return;
       }
-      // WEB_KEY_CTRL, WEB_KEY_ALT, WEB_KEY_META, WEB_KEY_ALTGR and WEB_KEY_ALTERED of aintweb.h.
+      // WEB_KEY_CTRL, WEB_KEY_ALT, WEB_KEY_META, WEB_KEY_ALTGR, WEB_KEY_ALTERED, WEB_KEY_SHIFT and
+      // the locks of aintweb.h.
       var altgr = typeof event.getModifierState === 'function' && event.getModifierState('AltGraph');
       var modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0);
       var single = event.key.length > 0 && String.fromCodePoint(event.key.codePointAt(0)) === event.key;
@@ -95,7 +107,7 @@ mergeInto(LibraryManager.library, {
       // Ctrl and Alt together that make another character of the key are AltGraph, as Windows
       // has it, where a browser does not say so itself.
       altgr = altgr || (event.ctrlKey && event.altKey && altered);
-      modifiers |= (altgr ? 8 : 0) | (altered ? 16 : 0);
+      modifiers |= (altgr ? 8 : 0) | (altered ? 16 : 0) | (event.shiftKey ? 32 : 0) | webKeyboard.locks(event);
       if (webKeyboard.deliver(event.type === 'keydown' ? 1 : 0, event.code, event.key, modifiers)) {
         event.preventDefault();
       }
@@ -117,7 +129,7 @@ mergeInto(LibraryManager.library, {
       var code = element.getAttribute('data-allegro-key');
       webKeyboard.held = {element: element, code: code, since: performance.now(), up: false};
       element.classList.add('allegro-key-down');
-      webKeyboard.deliver(1, code, code, 0);
+      webKeyboard.deliver(1, code, code, 512);
       return true;
     },
 
@@ -131,7 +143,7 @@ mergeInto(LibraryManager.library, {
       setTimeout(function() {
         webKeyboard.held = null;
         held.element.classList.remove('allegro-key-down');
-        webKeyboard.deliver(0, held.code, held.code, 0);
+        webKeyboard.deliver(0, held.code, held.code, 512);
       }, Math.max(0, webKeyboard.shortest - (performance.now() - held.since)));
     },
 
@@ -162,7 +174,7 @@ mergeInto(LibraryManager.library, {
     // the key held down for good. Browsers stop a page's workers as it goes, but WebKit does
     // not stop one that is busy, as the program's loop is, and would leave it running.
     leave: function(event) {
-      webKeyboard.deliver(1, 'Escape', 'Escape', 0);
+      webKeyboard.deliver(1, 'Escape', 'Escape', 512);
     },
 
     // Tells the page whether its keys reach the program: an `allegro-keyboard' event on the

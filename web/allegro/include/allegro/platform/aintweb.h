@@ -124,13 +124,20 @@ extern int _web_message_open(AL_CONST char *text, volatile int *done);
 /* The modifiers held with a key, as _web_keyboard_listen hands them over.
  * WEB_KEY_ALTGR is AltGraph (which Windows sends as Ctrl and Alt together);
  * WEB_KEY_ALTERED says that the character is not the one the key types with
- * no modifier (as Option gives another on a Mac).
+ * no modifier (as Option gives another on a Mac); the locks are those that
+ * are on, each after the key. WEB_KEY_PAGE marks a key of the page's own (a
+ * button), which tells no modifiers: the shifts stay as they were.
  */
-#define WEB_KEY_CTRL    1
-#define WEB_KEY_ALT     2
-#define WEB_KEY_META    4
-#define WEB_KEY_ALTGR   8
-#define WEB_KEY_ALTERED 16
+#define WEB_KEY_CTRL      1
+#define WEB_KEY_ALT       2
+#define WEB_KEY_META      4
+#define WEB_KEY_ALTGR     8
+#define WEB_KEY_ALTERED   16
+#define WEB_KEY_SHIFT     32
+#define WEB_KEY_CAPSLOCK  64
+#define WEB_KEY_NUMLOCK   128
+#define WEB_KEY_SCROLLOCK 256
+#define WEB_KEY_PAGE      512
 
 /* Listens for the keys of the program: those pressed on the page, unless
  * into one of its controls or dialogs, and those of the page's own (the
