@@ -12,7 +12,8 @@
 // the program is left. And allegro.cfg, which the program reads (it asks for
 // the file system that combsweep does without) and the page puts in: a
 // canvas that it names is drawn on, and one that the page lacks is said in
-// the message box, the window refused.
+// the message box, the window refused. Every colour depth of the library,
+// each colour exact on the canvas (at 8 bits, the program's palette's).
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -37,12 +38,18 @@ function prepare_the_page() {
     window.port_said.push(args.join(' '));
     log(...args);
   };
+  // ?depth=N: the program's argument, the depth of its window.
+  const depth = new URLSearchParams(location.search).get('depth');
+  if (depth) {
+    window.Module = Object.assign(window.Module || {}, {arguments: [depth]});
+  }
   const canvas = new URLSearchParams(location.search).get('canvas');
   if (canvas) {
     const other = document.createElement('canvas');
     other.id = 'other';
     document.body.appendChild(other);
-    window.Module = {preRun: [() => window.Module.FS.writeFile('/allegro.cfg', `[graphics]\ncanvas = ${canvas}\n`)]};
+    window.Module = Object.assign(window.Module || {}, {
+      preRun: [() => window.Module.FS.writeFile('/allegro.cfg', `[graphics]\ncanvas = ${canvas}\n`)]});
   }
 }
 
@@ -64,6 +71,24 @@ function lines_of(tab) {
       }
       read = found.index + 1;
       return found.line;
+    },
+    // Waits until each of `patterns` matches a line after those read so far, in any order (the
+    // program reports a key and the shifts it leaves one after the other, either first); the
+    // lines, in the order of the patterns.
+    async all_of(patterns, bound_ms = 20000) {
+      let found;
+      try {
+        found = await page_of.wait_for(tab, `the program saying ${patterns.join(' and ')}`, bound_ms, (from, sources) => {
+          const lines = window.port_said.slice(from);
+          const at = sources.map((source) => lines.findIndex((line) => new RegExp(source).test(line)));
+          return at.every((index) => index >= 0) ? {last: from + Math.max(...at), lines: at.map((i) => lines[i])} : null;
+        }, read, patterns.map((pattern) => pattern.source));
+      } catch (error) {
+        const since = await tab.evaluate((from) => window.port_said.slice(from), read).catch(() => []);
+        throw new Error(`${error.message}; it said meanwhile: ${JSON.stringify(since)}`);
+      }
+      read = found.last + 1;
+      return found.lines;
     },
     // Every line since the last one read.
     rest: () => tab.evaluate((from) => window.port_said.slice(from), read),
@@ -132,16 +157,14 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   await press(tab, said, 'ArrowLeft', 'LEFT');
   // key_shifts as each key leaves it (a lock that the browser has on may show beside it).
   await tab.key('Shift', true);
-  await said.next(/^key LSHIFT down$/);
-  await said.next(/^shifts .*\bSHIFT\b/);
+  await said.all_of([/^key LSHIFT down$/, /^shifts .*\bSHIFT\b/]);
   await press(tab, said, 'A', 'A');
   await tab.key('Shift', false);
-  await said.next(/^key LSHIFT up$/);
-  await said.next(/^shifts (?!.*\bSHIFT\b)/);
+  await said.all_of([/^key LSHIFT up$/, /^shifts (?!.*\bSHIFT\b)/]);
   await tab.key('Control', true);
-  await said.next(/^shifts .*\bCTRL\b/);
+  await said.all_of([/^key LCONTROL down$/, /^shifts .*\bCTRL\b/]);
   await tab.key('Control', false);
-  await said.next(/^shifts (?!.*\bCTRL\b)/);
+  await said.all_of([/^key LCONTROL up$/, /^shifts (?!.*\bCTRL\b)/]);
   const typed = (await said.all()).filter((line) => line.startsWith('typed '));
   assert.deepEqual(typed, ['typed U+0061 A', 'typed U+0000 LEFT', 'typed U+0041 A'],
                    'what A, the arrow and Shift with A typed');
@@ -310,4 +333,25 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   assert.equal(await page_of.wait_for_status(tab, /combsweep ended with status/, 30000),
                'combsweep ended with status 1');
   console.log('ok: allegro.cfg names the canvas it draws on; one the page lacks is said, and the window refused');
+
+  // Every colour depth of the library, converted as the page copies it: red is red, at 8 bits the
+  // program's palette's. The middle of each block, once the page has copied the program's drawing.
+  const want = ['255,0,0', '0,255,0', '0,0,255', '255,255,255'];
+  for (const depth of [8, 15, 16, 24, 32]) {
+    await test.visit(tab, `${url}?depth=${depth}`);
+    await lines_of(tab).next(/^ready$/, 60000);
+    const blocks = await page_of.wait_for(tab, `the blocks at ${depth} bits`, 20000, (colours) => {
+      const canvas = document.getElementById('canvas');
+      const seen = [80, 240, 400, 560].map((x) => Array.from(canvas.getContext('2d').getImageData(x, 60, 1, 1).data
+        .slice(0, 3)).join(','));
+      return seen.join(' ') === colours.join(' ') ? seen : null;
+    }, want).catch(async (error) => {
+      const seen = await tab.evaluate(() => [80, 240, 400, 560].map((x) => Array.from(
+        document.getElementById('canvas').getContext('2d').getImageData(x, 60, 1, 1).data.slice(0, 3)).join(',')));
+      throw new Error(`${error.message}: the blocks show ${seen.join(' ')}`);
+    });
+    assert.deepEqual(blocks, want, `the blocks at ${depth} bits`);
+    assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
+  }
+  console.log('ok: red, green, blue and white exact at 8, 15, 16, 24 and 32 bits');
 });

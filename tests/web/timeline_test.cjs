@@ -10,7 +10,8 @@
 // timeline's line drawn again, the ticks that waited a step each with the
 // count of those waiting, and the left comb's skip marked and said as it
 // happens; at its end the canvas and the timeline are as the sweep left
-// them. On a phone the timeline fits below the picture. With Firefox's
+// them. Rows that display frames tell out of the order they were drawn in
+// go in their places. On a phone the timeline fits below the picture. With Firefox's
 // protection against fingerprinting, which blanks what a page reads back from
 // a canvas, the page's words still name the left comb's skip: it judges the
 // program's own screen, not the canvas.
@@ -153,6 +154,29 @@ run_test('the timeline, its CSV and the views of the skips show what the loop di
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
   console.log(`ok: replayed slowly from a black canvas, ${new Set(over.counts).size} counts shown, "${over.said}", ` +
               'and the picture and the timeline as they were after it');
+
+  // A display frame may tell a row drawn just after another that the frame before missed (the
+  // page's frame looked at it a moment too soon): each goes in its place, in the timeline and its
+  // record, as the program drew them. Told here as the port tells them, on a page whose program
+  // never starts (its module is not there), so that no row of a program's comes between.
+  const quiet = await test.serve({without: ['combsweep.wasm']});
+  await test.visit(tab, quiet.url);
+  await page_of.wait_for(tab, 'the page failing, with no module', 30000,
+                         () => document.getElementById('status').classList.contains('failed'));
+  const placed = await tab.evaluate(() => {
+    const tell = (lines, ms) => window.dispatchEvent(new CustomEvent('allegro-drawn', {
+      detail: {lines, ms, ticks: lines.map(() => 1)}}));
+    tell([1, 2], [9.5, 19.4]);
+    tell([0], [9.4]);
+    tell([3], [19.4]);  // at the same time as row 2, by a coarse clock: after it, by its row
+    // x,y pairs, written "x,y x,y" or "x y x y" as the engine has it: the rows are every second.
+    const numbers = document.getElementById('timeline-line').getAttribute('points').trim().split(/[\s,]+/);
+    return {rows: combsweep_sweep.rows.map((each) => each.row),
+            points: numbers.filter((_, i) => i % 2 === 1).map(Number)};
+  });
+  assert.deepEqual(placed, {rows: [0, 1, 2, 3], points: [0, 1, 2, 3]}, 'rows told out of order');
+  test.forgive(test.browser, /combsweep\.wasm|status of 404/);
+  console.log('ok: a row told after one drawn later goes in its place, in the timeline and its record');
 
   // On a phone, the timeline fits below the picture.
   if (test.can.phone === true) {

@@ -24,7 +24,7 @@ const combsweep_sweep = (() => {
   const height = 480;
   const listeners = {row: [], state: [], holding: [], held: [], judged: []};
 
-  const rows = [];      // {row, ms, ticks}, as the program drew them
+  const rows = [];      // {row, ms, ticks}, in the order the program drew them
   let screen = null;    // the program's screen as the port shares it: {pixels, width, height}
   let last = null;      // a copy of what it showed as it went, once the program has ended
   let finished = null;  // the screen judged: {pixels, width, height}
@@ -141,9 +141,25 @@ const combsweep_sweep = (() => {
             ticks_before: event.detail.ticks_before, from_ms: event.detail.from_ms};
     tell('held', held);
   });
+  // Rows in the order the program drew them: by when, then by row (a browser that steps its clock
+  // gives many the same time). A display frame tells the rows it found in the order it looked at
+  // them, and may find a row drawn just after another that the frame before missed: it goes in
+  // its place, not at the end.
+  const earlier = (one, other) => one.ms < other.ms || (one.ms === other.ms && one.row < other.row);
+  function place(each) {
+    let at = rows.length;
+    while (at > 0 && earlier(each, rows[at - 1])) {
+      at--;
+    }
+    rows.splice(at, 0, each);
+    return at;
+  }
+
   window.addEventListener('allegro-drawn', (event) => {
     const drawn = event.detail.lines.map((row, i) => ({row, ms: event.detail.ms[i], ticks: event.detail.ticks[i]}));
-    rows.push(...drawn);
+    for (const each of drawn) {
+      each.at = place(each);
+    }
     tell('row', drawn);
     if (!last_drawn && screen && drawn.some((each) => each.row === screen.height - 1)) {
       // The last row: from here on the program draws outside the screen, and the picture stands.
@@ -172,7 +188,8 @@ const combsweep_sweep = (() => {
     judged_screen: () => finished,
     holding: () => holding,
     held: () => held,
-    // Calls fn(rows drawn) for each display frame's new rows, fn(state) as the sweep goes on,
+    // Calls fn(rows drawn) for each display frame's new rows (each with `at`, its place in `rows`
+    // as it came), fn(state) as the sweep goes on,
     // fn(hold-up under way) each display frame while the program is held, fn(hold-up) once it
     // is over, and fn(judgement) once it is judged ({verdict: 'unfinished'} for a sweep that
     // drew nothing).

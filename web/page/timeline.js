@@ -89,14 +89,21 @@ const combsweep_timeline = (() => {
     return made;
   }
 
-  // The rows of a display frame, added to the line.
+  // The rows of a display frame, added to the line, each in its place: at the end, or before the
+  // rows drawn after it that an earlier frame told first.
   function add_rows(drawn) {
     const now = performance.now();
-    for (const {row, ms} of drawn) {
-      line.points.appendItem(point(rounded(ms), row));
+    let latest = 0;
+    for (const {row, ms, at} of drawn) {
+      if (at >= line.points.numberOfItems) {
+        line.points.appendItem(point(rounded(ms), row));
+      } else {
+        line.points.insertItemBefore(point(rounded(ms), row), at);
+      }
       lag = Math.min(lag, now - ms);
+      latest = Math.max(latest, ms);
     }
-    span(drawn[drawn.length - 1].ms);
+    span(latest);
   }
 
   // The band of a hold-up from `from_ms` for `ms`, with its words.

@@ -9,7 +9,10 @@
  *                                  of PERIOD_MS, came MS ms after the call
  *        rested MS ms              rest(REST_MS) took MS ms
  *        ready                     the window is open (its top left corner
- *                                  drawn white) and the input installed
+ *                                  drawn white, and across it below that
+ *                                  blocks of red, green, blue and white,
+ *                                  each 160 pixels wide, from y 40 to 79)
+ *                                  and the input installed
  *        key NAME down|up          a key's state in key[] changed
  *        shifts FLAG ...|none      key_shifts changed: SHIFT, CTRL, ALT,
  *                                  WIN, MENU (AltGr), CAPS, NUM, SCROLL
@@ -22,15 +25,27 @@
  *        mouse wheel Z             mouse_z changed
  *        message closed            the message box (asked for with M) was closed
  *
- *      X ends it with exit(3), Escape by returning 0 from main. A window
- *      that cannot be opened is said in the library's message box, and ends
- *      it with 1.
+ *      Its one argument, if it is given, is the colour depth of its window
+ *      (8, 15, 16, 24 or 32, 32 by default): it lists them all, as a program
+ *      that draws in them does; at 8 bits its colours are in a palette of
+ *      its own. X ends it with exit(3), Escape by returning 0 from main. A
+ *      window that cannot be opened is said in the library's message box,
+ *      and ends it with 1.
  */
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <allegro.h>
+
+BEGIN_COLOR_DEPTH_LIST
+   COLOR_DEPTH_8
+   COLOR_DEPTH_15
+   COLOR_DEPTH_16
+   COLOR_DEPTH_24
+   COLOR_DEPTH_32
+END_COLOR_DEPTH_LIST
 
 /* What the message box says: the library shows it as it is, with characters beyond ASCII. */
 #define MESSAGE "A message from the port's test program: é, ß, ✓ and <b>no markup</b>."
@@ -65,8 +80,10 @@ static const struct {
    { KB_SCROLOCK_FLAG, "SCROLL" },
 };
 
-int main(void)
+int main(int argc, char *argv[])
 {
+   int depth = (argc > 1) ? atoi(argv[1]) : 32;
+   PALETTE palette;
    char was_down[KEY_MAX] = {0};
    int x = -1, y = -1, buttons = 0, wheel = 0, shifts = 0;
    int scancode, character, k;
@@ -86,12 +103,24 @@ int main(void)
 
    install_keyboard();
    install_mouse();
-   set_color_depth(32);
+   set_color_depth(depth);
    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0) {
       allegro_message("%s", allegro_error);
       return 1;
    }
+   if (depth == 8) {
+      memset(palette, 0, sizeof(palette));
+      palette[1].r = 63;
+      palette[2].g = 63;
+      palette[3].b = 63;
+      palette[4].r = palette[4].g = palette[4].b = 63;
+      set_palette(palette);
+   }
    rectfill(screen, 0, 0, 9, 9, makecol(255, 255, 255));
+   rectfill(screen, 0, 40, 159, 79, makecol(255, 0, 0));
+   rectfill(screen, 160, 40, 319, 79, makecol(0, 255, 0));
+   rectfill(screen, 320, 40, 479, 79, makecol(0, 0, 255));
+   rectfill(screen, 480, 40, 639, 79, makecol(255, 255, 255));
    set_uformat(U_UTF8);
    printf("ready\n");
 

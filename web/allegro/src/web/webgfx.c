@@ -1,15 +1,20 @@
 /*
  *      Allegro 4 in a web browser: the graphics driver.
  *
- *      The screen is a plain 32-bit bitmap in the program's memory, which
- *      the page's thread shares. Every line the program draws on is marked
- *      once the drawing is done (the screen's bank switch and its unwrite
- *      hook, as the X11 driver marks the lines it must send), and once per
- *      display frame the page copies the marked lines onto its canvas, at
- *      one canvas pixel per screen pixel: what is drawn shows within a frame.
+ *      The screen is a plain bitmap in the program's memory, at the colour
+ *      depth the program asked for (8, 15, 16, 24 or 32 bits), which the
+ *      page's thread shares. Every line the program draws on is marked once
+ *      the drawing is done (the screen's bank switch and its unwrite hook,
+ *      as the X11 driver marks the lines it must send), and once per display
+ *      frame the page copies the marked lines onto its canvas, at one canvas
+ *      pixel per screen pixel, converting them as it goes: what is drawn
+ *      shows within a frame.
  *
- *      A pixel value v reads as the colour 0xRRGGBB, as on a 24 or 32-bit
- *      X11 window.
+ *      At 32 bits a pixel value v reads as the colour 0xRRGGBB, as on a 24
+ *      or 32-bit X11 window; at 15, 16 and 24 bits red is in the high bits
+ *      (the library's shifts are set so, as the X11 driver sets them for a
+ *      window it converts), and at 8 bits v is an index in the palette,
+ *      which the page is given as the program sets it.
  *
  *      The driver keeps a record of its drawing, on the drawing thread: for
  *      each line first drawn on once the program's first timer was
@@ -41,6 +46,7 @@
 static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth);
 static void web_gfx_exit(BITMAP *bmp);
 static void web_gfx_vsync(void);
+static void web_gfx_set_palette(AL_CONST struct RGB *p, int from, int to, int retracesync);
 
 
 GFX_DRIVER gfx_web_canvas =
@@ -53,7 +59,7 @@ GFX_DRIVER gfx_web_canvas =
    web_gfx_exit,
    NULL, /* scroll */
    web_gfx_vsync,
-   NULL, /* set_palette */
+   web_gfx_set_palette,
    NULL, /* request_scroll */
    NULL, /* poll_scroll */
    NULL, /* enable_triple_buffer */
@@ -82,6 +88,8 @@ GFX_DRIVER gfx_web_canvas =
 
 
 static unsigned char *screen_pixels = NULL;
+static int screen_height = 0;
+static unsigned int screen_palette[PAL_SIZE];   /* 0xRRGGBB for each index of an 8-bit screen */
 static volatile unsigned char *dirty_lines = NULL;
 static double *line_drawn = NULL;   /* ms since the first timer, -1 until drawn on after it */
 static int *line_ticks = NULL;      /* the ticks it had given by then */
@@ -187,27 +195,62 @@ static void web_unwrite_line(BITMAP *bmp)
 
 
 
+/* set_shifts:
+ *  The screen's pixel format at `color_depth' as the page reads it: red in
+ *  the high bits, as the X11 driver sets it for a window it converts (at the
+ *  library's defaults red is in the low bits at 15, 16 and 24 bits).
+ */
+static void set_shifts(int color_depth)
+{
+   switch (color_depth) {
+      case 15:
+         _rgb_r_shift_15 = 10;
+         _rgb_g_shift_15 = 5;
+         _rgb_b_shift_15 = 0;
+         break;
+      case 16:
+         _rgb_r_shift_16 = 11;
+         _rgb_g_shift_16 = 5;
+         _rgb_b_shift_16 = 0;
+         break;
+      case 24:
+         _rgb_r_shift_24 = 16;
+         _rgb_g_shift_24 = 8;
+         _rgb_b_shift_24 = 0;
+         break;
+   }
+   _rgb_r_shift_32 = 16;
+   _rgb_g_shift_32 = 8;
+   _rgb_b_shift_32 = 0;
+   _rgb_a_shift_32 = 24;
+}
+
+
+
 /* web_gfx_init:
- *  Makes a 32-bit screen of `w' x `h' and shows it on the page's canvas.
+ *  Makes a screen of `w' x `h' at `color_depth' and shows it on the page's
+ *  canvas.
  */
 static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 {
    char tmp1[64], tmp2[64], buf[256];
    AL_CONST char *configured, *selector;
    BITMAP *bmp;
-   int shown, y;
+   int shown, y, bytes;
 
-   if (color_depth != 32) {
+   if ((color_depth != 8) && (color_depth != 15) && (color_depth != 16) && (color_depth != 24) &&
+       (color_depth != 32)) {
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported color depth"));
       return NULL;
    }
+   bytes = BYTES_PER_PIXEL(color_depth);
 
    if ((w <= 0) || (h <= 0) || ((v_w != 0) && (v_w != w)) || ((v_h != 0) && (v_h != h))) {
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported virtual resolution"));
       return NULL;
    }
 
-   screen_pixels = _AL_MALLOC_ATOMIC(w * h * 4);
+   screen_pixels = _AL_MALLOC_ATOMIC(w * h * bytes);
    dirty_lines = _AL_MALLOC_ATOMIC(h);
    line_drawn = _AL_MALLOC_ATOMIC(h * sizeof(double));
    line_ticks = _AL_MALLOC_ATOMIC(h * sizeof(int));
@@ -216,18 +259,24 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
-   memset(screen_pixels, 0, w * h * 4);
+   memset(screen_pixels, 0, w * h * bytes);
+   memset(screen_palette, 0, sizeof(screen_palette));
+   screen_height = h;
    memset((void *)dirty_lines, 0, h);
    for (y = 0; y < h; y++) {
       line_drawn[y] = -1;
       line_ticks[y] = -1;
    }
 
-   /* Everything that can fail here is done before the page is given the screen. */
-   bmp = _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web_canvas, 32, w * 4);
+   /* Everything that can fail here is done before the page is given the screen: a depth whose
+    * drawing code the program did not link (see web/patches/04) has no vtable.
+    */
+   bmp = _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web_canvas, color_depth, w * bytes);
    if (!bmp) {
       web_gfx_exit(NULL);
-      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text(_get_vtable(color_depth)
+                                                                     ? "Not enough memory"
+                                                                     : "Unsupported color depth"));
       return NULL;
    }
 
@@ -236,7 +285,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    selector = uconvert(configured ? configured : empty_string, U_CURRENT, buf, U_UTF8, sizeof(buf));
 
    shown = _web_canvas_show(selector, screen_pixels, dirty_lines, line_drawn, line_ticks, _web_timer_ticks_address(),
-                            &frames_shown, hold_request, w, h);
+                            &frames_shown, hold_request, w, h, color_depth, screen_palette);
    if (shown != 0) {
       destroy_bitmap(bmp);
       web_gfx_exit(NULL);
@@ -254,13 +303,9 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 
    gfx_web_canvas.w = w;
    gfx_web_canvas.h = h;
-   gfx_web_canvas.vid_mem = w * h * 4;
+   gfx_web_canvas.vid_mem = w * h * bytes;
 
-   /* 0xRRGGBB, as the page reads it. */
-   _rgb_r_shift_32 = 16;
-   _rgb_g_shift_32 = 8;
-   _rgb_b_shift_32 = 0;
-   _rgb_a_shift_32 = 24;
+   set_shifts(color_depth);
 
    return bmp;
 }
@@ -283,6 +328,7 @@ static void web_gfx_exit(BITMAP *bmp)
    _AL_FREE(line_drawn);
    _AL_FREE(line_ticks);
    screen_pixels = NULL;
+   screen_height = 0;
    dirty_lines = NULL;
    line_drawn = NULL;
    line_ticks = NULL;
@@ -292,6 +338,26 @@ static void web_gfx_exit(BITMAP *bmp)
    __atomic_store_n(&hold_request[WEB_HOLD_LINE], -1, __ATOMIC_SEQ_CST);
    __atomic_store_n(&hold_request[WEB_HOLD_MS], -1, __ATOMIC_SEQ_CST);
    __atomic_store_n(&hold_request[WEB_HOLD_HOLDING], 0, __ATOMIC_SEQ_CST);
+}
+
+
+
+/* web_gfx_set_palette:
+ *  The palette of an 8-bit screen, as the page reads it: every line is
+ *  shown anew with it.
+ */
+static void web_gfx_set_palette(AL_CONST struct RGB *p, int from, int to, int retracesync)
+{
+   int i, y;
+
+   if (!screen_pixels)
+      return;
+   for (i = MAX(from, 0); (i <= to) && (i < PAL_SIZE); i++) {
+      __atomic_store_n(&screen_palette[i], (_rgb_scale_6[p[i].r] << 16) | (_rgb_scale_6[p[i].g] << 8) |
+                                              _rgb_scale_6[p[i].b], __ATOMIC_SEQ_CST);
+   }
+   for (y = 0; y < screen_height; y++)
+      __atomic_store_n(&dirty_lines[y], 1, __ATOMIC_SEQ_CST);
 }
 
 

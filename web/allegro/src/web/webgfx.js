@@ -29,6 +29,9 @@ mergeInto(LibraryManager.library, {
     word: {asked_ms: 0, asked_line: 1, line: 2, ms: 3, ticks: 4, ticks_before: 5, from_us: 6, holding: 7},
     width: 0,
     height: 0,
+    depth: 32,      // bits per pixel of the screen
+    palette: 0,     // address of its palette at 8 bits: 256 values 0xRRGGBB
+    converter: null,  // what shows a screen of 8, 15, 16 or 24 bits: $webConvert, where it is linked
     request: 0,     // the pending animation frame, 0 when stopped
     told: null,     // a byte per line: 1 once the page has been told that it was drawn on
     changed_at: -1, // the ticks given when a frame last found something drawn, -1 once told still
@@ -71,11 +74,15 @@ mergeInto(LibraryManager.library, {
           ms.push(when);
           ticks.push(HEAP32[(webScreen.ticks >> 2) + y]);
         }
-        var from = (webScreen.pixels >> 2) + y * width;
-        var to = y * width;
-        for (var x = 0; x < width; x++) {
-          var v = HEAPU32[from + x];  // 0xRRGGBB; the canvas wants the bytes R, G, B, A
-          out[to + x] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
+        if (webScreen.depth === 32) {
+          var from = (webScreen.pixels >> 2) + y * width;
+          var to = y * width;
+          for (var x = 0; x < width; x++) {
+            var v = HEAPU32[from + x];  // 0xRRGGBB; the canvas wants the bytes R, G, B, A
+            out[to + x] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
+          }
+        } else if (webScreen.converter) {
+          webScreen.converter.convert(y);
         }
         if (top < 0) {
           top = y;
@@ -145,7 +152,9 @@ mergeInto(LibraryManager.library, {
       if (webScreen.pixels) {
         var pixels = webScreen.pixels >> 2;
         webScreen.tell('allegro-screen', {pixels: null, width: webScreen.width, height: webScreen.height,
-                                          last: HEAPU32.slice(pixels, pixels + webScreen.width * webScreen.height)});
+                                          depth: webScreen.depth, last: webScreen.depth === 32
+                                            ? HEAPU32.slice(pixels, pixels + webScreen.width * webScreen.height)
+                                            : null});
       }
       webScreen.pixels = webScreen.dirty = webScreen.drawn = webScreen.ticks = webScreen.given = 0;
       webScreen.frames = webScreen.hold = 0;
@@ -184,10 +193,66 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // The conversion of a screen of 8, 15, 16 or 24 bits to the canvas's colours, linked with the
+  // drawing code of those depths (web/patches/06: each tells the page with _web_canvas_converts),
+  // so that a program that draws in 32 bits alone downloads none of it.
+  $webConvert__deps: ['$webScreen'],
+  $webConvert: {
+    // Line `y' of a screen of 8, 15, 16 or 24 bits onto the canvas's picture, as R, G, B, A bytes:
+    // each 5 or 6-bit channel widened to 8 as the library's colour conversion widens it.
+    convert: function(y) {
+      var width = webScreen.width;
+      var out = webScreen.out;
+      var to = y * width;
+      var x, v, r, g, b;
+      var rgba = function(r, g, b) {
+        return 0xFF000000 | (b << 16) | (g << 8) | r;
+      };
+      switch (webScreen.depth) {
+        case 8:
+          var line = webScreen.pixels + y * width;
+          var palette = webScreen.palette >> 2;
+          for (x = 0; x < width; x++) {
+            v = Atomics.load(HEAPU32, palette + HEAPU8[line + x]);
+            out[to + x] = rgba((v >>> 16) & 0xFF, (v >>> 8) & 0xFF, v & 0xFF);
+          }
+          break;
+        case 15:
+        case 16:
+          var words = (webScreen.pixels >> 1) + y * width;
+          var green = webScreen.depth === 16 ? 6 : 5;
+          for (x = 0; x < width; x++) {
+            v = HEAPU16[words + x];
+            r = (v >>> (5 + green)) & 31;
+            g = (v >>> 5) & ((1 << green) - 1);
+            b = v & 31;
+            out[to + x] = rgba((r << 3) | (r >>> 2), green === 6 ? (g << 2) | (g >>> 4) : (g << 3) | (g >>> 2),
+                               (b << 3) | (b >>> 2));
+          }
+          break;
+        case 24:
+          var bytes = webScreen.pixels + y * width * 3;
+          for (x = 0; x < width; x++) {  // little-endian 0xRRGGBB in three bytes: B, G, R
+            out[to + x] = rgba(HEAPU8[bytes + 3 * x + 2], HEAPU8[bytes + 3 * x + 1], HEAPU8[bytes + 3 * x]);
+          }
+          break;
+      }
+    },
+
+  },
+
+  _web_canvas_converts__deps: ['$webScreen', '$webConvert'],
+  _web_canvas_converts__proxy: 'sync',
+  _web_canvas_converts__sig: 'v',
+  _web_canvas_converts: function() {
+    webScreen.converter = webConvert;
+  },
+
   _web_canvas_show__deps: ['$webScreen'],
   _web_canvas_show__proxy: 'sync',
-  _web_canvas_show__sig: 'iiiiiiiiiii',
-  _web_canvas_show: function(selector, pixels, dirty, drawn, ticks, given, frames, hold, width, height) {
+  _web_canvas_show__sig: 'iiiiiiiiiiiii',
+  _web_canvas_show: function(selector, pixels, dirty, drawn, ticks, given, frames, hold, width, height, depth,
+                             palette) {
     var canvas = webScreen.find(UTF8ToString(selector));
     if (!canvas || typeof canvas.getContext !== 'function') {
       return -1;
@@ -218,11 +283,14 @@ mergeInto(LibraryManager.library, {
       webScreen.hold = hold;
       webScreen.width = width;
       webScreen.height = height;
+      webScreen.depth = depth;
+      webScreen.palette = palette;
       webScreen.told = new Uint8Array(height);
       webScreen.request = requestAnimationFrame(webScreen.frame);
       window.addEventListener('allegro-hold-up', webScreen.hold_up);
-      webScreen.tell('allegro-screen', {pixels: HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height),
-                                        width: width, height: height});
+      webScreen.tell('allegro-screen', {pixels: depth === 32 ? HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height)
+                                                             : null,
+                                        width: width, height: height, depth: depth});
       return 0;
     } catch (e) {
       webScreen.stop();

@@ -68,10 +68,12 @@ extern volatile int *_web_timer_ticks_address(void);
 #define WEB_HOLD_HOLDING      7
 #define WEB_HOLD_WORDS        8
 
-/* Shows the screen, `w' x `h' 32-bit pixels at `pixels', on the canvas that
- * `selector' names (the page's own canvas when it is empty): once every
- * display frame it copies the lines whose byte in `dirty' is set, clearing
- * it, then adds 1 to `*frames' and wakes whoever waits on it as a futex.
+/* Shows the screen, `w' x `h' pixels of `depth' bits at `pixels' (red in
+ * the high bits at 15, 16 and 24 bits; at 8 bits indices in `palette', 256
+ * values 0xRRGGBB), on the canvas that `selector' names (the page's own
+ * canvas when it is empty): once every display frame it copies the lines
+ * whose byte in `dirty' is set, clearing it, converted to the canvas's
+ * colours, then adds 1 to `*frames' and wakes whoever waits on it as a futex.
  * `drawn' and `ticks' are the driver's record of its drawing, a double and
  * an int a line: when the line was first drawn on after the first timer was
  * installed, in ms since then (-1 until it is), and how many ticks that
@@ -80,7 +82,8 @@ extern volatile int *_web_timer_ticks_address(void);
  *
  * The page hears of it on its window: an `allegro-screen' event as the
  * screen is shown (`detail.pixels', the screen's memory as a Uint32Array of
- * values 0xRRGGBB, `detail.width' and `detail.height') and as it goes
+ * values 0xRRGGBB at 32 bits, null at the others; `detail.width',
+ * `detail.height' and `detail.depth') and as it goes
  * (`detail.pixels' null: the memory is no longer the screen's, and
  * `detail.last', a copy of what it showed last); with the lines of each
  * display frame that were drawn on for the first time, an `allegro-drawn'
@@ -108,7 +111,15 @@ extern volatile int *_web_timer_ticks_address(void);
  */
 extern int _web_canvas_show(AL_CONST char *selector, AL_CONST void *pixels, volatile unsigned char *dirty,
                             AL_CONST double *drawn, AL_CONST int *ticks, volatile int *given,
-                            volatile int *frames, volatile int *hold, int w, int h);
+                            volatile int *frames, volatile int *hold, int w, int h, int depth,
+                            AL_CONST unsigned int *palette);
+
+/* The page is to show screens of 8, 15, 16 and 24 bits, converted: called
+ * by the drawing code of those depths as it is linked (web/patches/06), on
+ * the page's thread before the program's main runs. Without it, the page
+ * shows a screen of 32 bits alone.
+ */
+extern void _web_canvas_converts(void);
 
 /* Copies what is still to be shown, and stops; the canvas keeps the picture. */
 extern void _web_canvas_hide(void);
