@@ -105,7 +105,7 @@ std::string stopped_words(const judgement& picture, double stopped_ms, int row, 
     }
     words += "; its timer stopped with it.";
     if (burst_to >= burst_from) {
-        words += " The first picture after it went on showed rows " + std::to_string(burst_from) + " to " +
+        words += " The first picture after it went on to show more showed rows " + std::to_string(burst_from) + " to " +
                  std::to_string(burst_to) + " at once: its loop drew the ticks that had waited back to back.";
     }
     switch (picture.kind) {

@@ -25,8 +25,8 @@ namespace probe {
 std::string hold_up_words(const judgement& picture, const loop_account& loop, const hold& held);
 
 // What the desktop's recording saw: the program stopped for `stopped_ms` once row `row` showed,
-// `last_row` the last it had drawn then; the first picture after it went on showed rows
-// `burst_from` to `burst_to` that were not there before (none if `burst_to` < `burst_from`); the
+// `last_row` the last it had drawn then; the first picture after it went on to show more showed
+// rows `burst_from` to `burst_to` that were not there before (none if `burst_to` < `burst_from`); the
 // finished picture was judged `picture`.
 std::string stopped_words(const judgement& picture, double stopped_ms, int row, int last_row, int burst_from,
                           int burst_to);

@@ -93,8 +93,9 @@ recording record_sweep(Display* display, Window window, pid_t program, const rec
             const int last_row = last_row_drawn(pixels);
             if (was_holding) {
                 last_row_before = last_row;
-            } else if (stall.begun() && !burst_seen) {
-                // The first picture taken once it went on: what the loop drew at once.
+            } else if (stall.begun() && !burst_seen && last_row > last_row_before) {
+                // The first picture taken once it went on that shows more (on a busy machine the
+                // program may not have run yet at the first): what the loop drew at once.
                 burst_seen = true;
                 result.burst_from = last_row_before + 1;
                 result.burst_to = last_row;

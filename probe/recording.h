@@ -38,8 +38,9 @@ struct recording {
     long pictures_taken = 0;
     bool finished = false;
     // With hold_up_at_row: the last row that showed when the program was stopped (-1 if it was
-    // not), and how long it was stopped; the rows that the first picture after it went on showed
-    // and the one before did not, `burst_from` to `burst_to` (none if `burst_to` is less).
+    // not), and how long it was stopped; the rows that the first picture after it went on to show
+    // more showed and the one before did not, `burst_from` to `burst_to` (none if `burst_to` is
+    // less: no picture showed more).
     int held_at_row = -1;
     clock::duration held{};
     int burst_from = 0;

@@ -93,10 +93,11 @@ TEST(hold_up_words, say_where_the_sweep_ended_and_where_the_picture_or_the_recor
 TEST(stopped_words, say_what_the_recording_and_the_picture_show_and_count_no_tick) {
     const auto exact = probe::judge(probe::final_picture(24), 24);
     const std::string still = probe::stopped_words(exact, 142.6, 100, 112, 113, 140);
-    EXPECT_EQ(still,
-              "combsweep was stopped for 143 ms once row 100 showed, row 112 the last it had drawn by then; its timer "
-              "stopped with it. The first picture after it went on showed rows 113 to 140 at once: its loop drew the "
-              "ticks that had waited back to back. No skipped phase shows in the finished picture.");
+    EXPECT_EQ(
+        still,
+        "combsweep was stopped for 143 ms once row 100 showed, row 112 the last it had drawn by then; its timer "
+        "stopped with it. The first picture after it went on to show more showed rows 113 to 140 at once: its loop "
+        "drew the ticks that had waited back to back. No skipped phase shows in the finished picture.");
 
     const held_sweep sweep = run_held_sweep(150, 25);
     const auto caught_up = probe::judge(stand_in::picture(sweep.result.calls), 24);

@@ -132,7 +132,7 @@ class recording(unittest.TestCase):
                          r"drawn by then)?; its timer stopped with it\.", said)
         self.assertIsNotNone(held, said)
         self.assertTrue(140 <= int(held.group(1)) < 1000, held.group(0))
-        burst = re.search(r"The first picture after it went on showed rows (\d+) to (\d+) at once", said)
+        burst = re.search(r"The first picture after it went on to show more showed rows (\d+) to (\d+) at once", said)
         self.assertIsNotNone(burst, said)
         self.assertGreater(int(burst.group(2)), int(burst.group(1)), burst.group(0))
         skip = re.search(r"the left comb between rows (\d+) and (\d+)", report)

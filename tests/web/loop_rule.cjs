@@ -4,17 +4,18 @@
 // drawing nothing, when that is exactly 10 (left) or 20 (right); otherwise it
 // draws the next row. After the last row the loop goes on through the ticks
 // still waiting. The timeline's ticks column is what the timer had given as
-// each row was drawn; the row held was tested before the hold, so before the
-// `came` ticks that the hold let in.
+// each row was drawn; the row held was tested before the hold, when the timer
+// had given what the port said as the hold began, and the hold let `came` in.
 'use strict';
 
 const backlog = {L: 10, R: 20};
 const last_row = 479;
 
 // What the rule makes of `given` (a count for each row drawn, from row 0) with a hold-up at
-// `held_row` that let `came` ticks in (held_row -1 for none): {sides, skips: [{side, tick,
-// waiting, where: 'picture' or 'after', after, before}], most: {L, R}, waiting_after}.
-function apply_rule(given, held_row, came) {
+// `held_row` that began as the timer had given `given_before` and let `came` ticks in (held_row -1
+// for none): {sides, skips: [{side, tick, waiting, where: 'picture' or 'after', after, before}],
+// most: {L, R}, waiting_after}.
+function apply_rule(given, held_row, given_before, came) {
   const sides = [];
   const skips = [];
   const most = {L: 0, R: 0};
@@ -28,7 +29,7 @@ function apply_rule(given, held_row, came) {
     side = side === 'L' ? 'R' : 'L';
   };
   for (let row = 0; row < given.length; next()) {
-    const waiting = (row === held_row ? given[row] - came : given[row]) - (tick - 1);
+    const waiting = (row === held_row ? given_before : given[row]) - (tick - 1);
     most[side] = Math.max(most[side], waiting);
     if (waiting === backlog[side]) {
       skips.push({side, tick, waiting, where: 'picture', after: row - 1, before: row});

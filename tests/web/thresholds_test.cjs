@@ -58,6 +58,9 @@ async function check_hold(tab, {row, ms}, canvas) {
   const said = await judged_words(tab);
   await page_of.wait_for_row(tab, 60000);
   const timeline = await page_of.read_timeline(tab);
+  // What the port said of the hold as it began: the ticks given then, which the row held was
+  // tested with (a tick may come between the hold's end and that row's record).
+  const held = await tab.evaluate(() => combsweep_sweep.held());
   const raw = canvas ? (await page_of.read_canvas(tab)).raw : null;
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
 
@@ -69,7 +72,8 @@ async function check_hold(tab, {row, ms}, canvas) {
   assert.ok(csv, `${what}: the page saves no CSV`);
   assert.equal(csv.names, 'row,ms,ticks,comb,skip_before,held_ms');
   assert.deepEqual(csv.rows.map((line) => line.row), Array.from({length: 480}, (_, i) => i), `${what}: the CSV's rows`);
-  const rule = apply_rule(csv.rows.map((line) => line.ticks), row, came);
+  assert.equal(held.ticks, came, `${what}: the ticks counted, as the port said them`);
+  const rule = apply_rule(csv.rows.map((line) => line.ticks), row, held.ticks_before, came);
 
   for (const part of [...sentences_of(rule), `${rule.waiting_after} were waiting when it went on`]) {
     assert.ok(said.includes(part), `${what}: the page does not say "${part}": "${said}"`);
