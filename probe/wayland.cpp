@@ -93,7 +93,8 @@ std::string wayland_session_missing() {
 // memory kept between copies.
 class wayland_session::screen_reader {
 public:
-    explicit screen_reader(const std::string& socket) {
+    screen_reader(const std::string& socket, int output_width, int output_height)
+        : width_(output_width), height_(output_height) {
         display_ = wl_display_connect(socket.c_str());
         if (display_ == nullptr) {
             throw std::runtime_error("cannot connect to " + socket);
@@ -125,7 +126,7 @@ public:
     screen_reader(const screen_reader&) = delete;
     screen_reader& operator=(const screen_reader&) = delete;
 
-    // One copy of the output, as 640x480 values 0xRRGGBB; nothing if it could not be made.
+    // One copy of the output, as values 0xRRGGBB at its size; nothing if it could not be made.
     std::optional<std::vector<std::uint32_t>> read() {
         frame_ = {};
         zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output(manager_, 0, output_);
@@ -140,16 +141,16 @@ public:
             wl_display_dispatch_pending(display_);
         }
         zwlr_screencopy_frame_v1_destroy(frame);
-        if (!frame_.ready || frame_.width != width || frame_.height != height) {
+        if (!frame_.ready || frame_.width != width_ || frame_.height != height_) {
             return std::nullopt;
         }
-        std::vector<std::uint32_t> values(static_cast<std::size_t>(width) * height);
-        for (int y = 0; y < height; ++y) {
-            const int from = frame_.y_inverted ? height - 1 - y : y;
+        std::vector<std::uint32_t> values(static_cast<std::size_t>(width_) * height_);
+        for (int y = 0; y < height_; ++y) {
+            const int from = frame_.y_inverted ? height_ - 1 - y : y;
             const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(data_) +
                                                                      static_cast<std::size_t>(from) * frame_.stride);
-            for (int x = 0; x < width; ++x) {
-                values[static_cast<std::size_t>(y) * width + x] = row[x] & 0xFFFFFFu;
+            for (int x = 0; x < width_; ++x) {
+                values[static_cast<std::size_t>(y) * width_ + x] = row[x] & 0xFFFFFFu;
             }
         }
         return values;
@@ -235,6 +236,8 @@ private:
     static constexpr zwlr_screencopy_frame_v1_listener frame_listener_ = {frame_buffer, frame_flags, frame_ready,
                                                                           frame_failed};
 
+    int width_;
+    int height_;
     wl_display* display_ = nullptr;
     wl_shm* shm_ = nullptr;
     wl_output* output_ = nullptr;
@@ -247,7 +250,8 @@ private:
     frame_state frame_;
 };
 
-wayland_session::wayland_session() {
+wayland_session::wayland_session(int output_width, int output_height)
+    : output_width_(output_width), output_height_(output_height) {
     std::string pattern = "/tmp/combsweep-wayland.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a runtime directory for sway");
@@ -257,7 +261,7 @@ wayland_session::wayland_session() {
     {
         std::ofstream config(dir_ + "/config");
         config << "xwayland disable\n"
-               << "output HEADLESS-1 mode --custom " << width << "x" << height << "@100Hz scale 1\n"
+               << "output HEADLESS-1 mode --custom " << output_width_ << "x" << output_height_ << "@100Hz scale 1\n"
                << "default_border none\n"
                << "default_floating_border none\n"
                << "focus_follows_mouse no\n";
@@ -314,7 +318,7 @@ std::string wayland_session::socket() const {
 
 std::optional<std::vector<std::uint32_t>> wayland_session::screenshot() const {
     if (!reader_) {
-        reader_ = std::make_unique<screen_reader>(socket());
+        reader_ = std::make_unique<screen_reader>(socket(), output_width_, output_height_);
     }
     return reader_->read();
 }
@@ -324,7 +328,11 @@ std::string wayland_session::windows() const {
 }
 
 void wayland_session::close_window() const {
-    run_command({"swaymsg", "-s", dir_ + "/" + entry_named(dir_, "sway-ipc."), "kill"}, {});
+    command("kill");
+}
+
+bool wayland_session::command(const std::string& text) const {
+    return run_command({"swaymsg", "-s", dir_ + "/" + entry_named(dir_, "sway-ipc."), text}, {}).first;
 }
 
 // The connection of the probe's keyboard, and the keyboard.

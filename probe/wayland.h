@@ -1,5 +1,5 @@
 // A Wayland session for the probe, with no X server in it: a headless sway
-// (no GPU, its output 640x480 at 100 Hz and scale 1, no XWayland, no window
+// (no GPU, its output 640x480 at 100 Hz and scale 1 unless asked otherwise, no XWayland, no window
 // borders) in a runtime directory of its own, a keyboard of the probe's own
 // on its seat for the whole session (the virtual-keyboard protocol) that
 // types Escape into the focused window, pictures of the output as it shows it
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "picture.h"
 #include "process.h"
 
 struct wl_display;
@@ -26,8 +27,9 @@ std::string wayland_session_missing();
 // A headless sway of our own; ended, with its runtime directory, with the object.
 class wayland_session {
 public:
-    // Starts it; throws std::runtime_error if it does not start.
-    wayland_session();
+    // Starts it, its output `output_width` x `output_height` (the window's size by default);
+    // throws std::runtime_error if it does not start.
+    explicit wayland_session(int output_width = width, int output_height = height);
     ~wayland_session();
     wayland_session(const wayland_session&) = delete;
     wayland_session& operator=(const wayland_session&) = delete;
@@ -37,17 +39,24 @@ public:
     const std::string& display_name() const { return display_; }
     // Ends the compositor now, as one that goes away does.
     void stop();
-    // The output as 640x480 raw values 0xRRGGBB, as it shows now, or nothing if it cannot be copied.
+    // The output as raw values 0xRRGGBB, row by row at its size, as it shows now, or nothing if it
+    // cannot be copied.
     std::optional<std::vector<std::uint32_t>> screenshot() const;
+    int output_width() const { return output_width_; }
+    int output_height() const { return output_height_; }
     // The path of the compositor's socket.
     std::string socket() const;
     // What sway says of its windows (swaymsg -t get_tree), as JSON.
     std::string windows() const;
     // Asks sway to close the focused window, as its close button would.
     void close_window() const;
+    // Runs a command of sway's on the focused window ("fullscreen enable", say); whether it was done.
+    bool command(const std::string& text) const;
 
 private:
     class screen_reader;
+    int output_width_;
+    int output_height_;
     std::string dir_;
     std::string display_;
     std::unique_ptr<process> sway_;

@@ -5,10 +5,16 @@
 // the palette's at 8); a key held down repeating, as the compositor asks; a
 // key already down as the window opens counting as down, typing nothing; a
 // message as long as allegro_message() makes them shown whole, with nothing
-// written past a buffer, on Wayland and by the library's X11 driver alike.
+// written past a buffer, on Wayland and by the library's X11 driver alike; a
+// virtual screen scrolled (scroll_screen, and request_scroll and poll_scroll
+// for triple buffering) and its pages flipped (show_video_bitmap); and a
+// window that the compositor sizes (made full screen by sway, as a kiosk
+// maximizes every window) or the full-screen driver, the exact picture in
+// its middle on black.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +22,7 @@
 
 #include "picture.h"
 #include "process.h"
+#include "scratch_dir.h"
 #include "sweep_checks.h"
 #include "wayland.h"
 #include "window.h"
@@ -28,6 +35,9 @@ using namespace std::chrono_literals;
 constexpr unsigned evdev_a = 30;  // KEY_A, KEY_M and KEY_LEFTSHIFT of linux/input-event-codes.h
 constexpr unsigned evdev_m = 50;
 constexpr unsigned evdev_left_shift = 42;
+constexpr unsigned evdev_s = 31;  // KEY_S, KEY_T and KEY_P
+constexpr unsigned evdev_t = 20;
+constexpr unsigned evdev_p = 25;
 constexpr int longest_message = 4095;
 
 // What the program's sanitizer is told: a leak at its exit is the library's, no fault found here.
@@ -39,19 +49,59 @@ protected:
         if (const std::string why = probe::wayland_session_missing(); !why.empty()) {
             GTEST_SKIP() << why;
         }
-        session_ = std::make_unique<probe::wayland_session>();
+        session_ = std::make_unique<probe::wayland_session>(output_width(), output_height());
         keyboard_ = std::make_unique<probe::virtual_keyboard>(*session_);
     }
 
-    // The program at `depth`, started in the session.
-    std::unique_ptr<probe::process> start(int depth) const {
+    // The session's output: as large as the window, unless a fixture says otherwise.
+    virtual int output_width() const { return probe::width; }
+    virtual int output_height() const { return probe::height; }
+
+    // The program at `depth`, started in the session, in `mode` ("virtual", say) if one is given,
+    // with `more` in its environment.
+    std::unique_ptr<probe::process> start(int depth, const std::string& mode = "",
+                                          const std::vector<std::string>& more = {}) const {
         probe::launch how;
         how.capture_output = true;
         how.capture_errors = true;
         how.environment = session_->environment();
         how.environment.push_back(sanitizer);
-        return std::make_unique<probe::process>(std::vector<std::string>{COMBSWEEP_PORT_REPORT, std::to_string(depth)},
-                                                how);
+        how.environment.insert(how.environment.end(), more.begin(), more.end());
+        std::vector<std::string> argv{COMBSWEEP_PORT_REPORT, std::to_string(depth)};
+        if (!mode.empty()) {
+            argv.push_back(mode);
+        }
+        return std::make_unique<probe::process>(argv, how);
+    }
+
+    // Waits until the output shows the four blocks at (x, y), in their order or the other way
+    // round, and black at (`black_x`, `black_y`) where that is given; false after the bound, with
+    // what it showed then in `seen`.
+    bool shows_blocks(int x, int y, bool reversed, std::string& seen, int black_x = -1, int black_y = -1) const {
+        const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        return probe::poll_until(
+            probe::clock::now() + 30s,
+            [&] {
+                const auto taken = session_->screenshot();
+                if (!taken) {
+                    return false;
+                }
+                const auto at = [&](int px, int py) {
+                    return taken->at(static_cast<std::size_t>(py) * static_cast<std::size_t>(output_width()) +
+                                     static_cast<std::size_t>(px)) &
+                           0xFFFFFFU;
+                };
+                bool all = black_x < 0 || at(black_x, black_y) == 0;
+                std::ostringstream shown;
+                for (int block = 0; block < 4; ++block) {
+                    const std::uint32_t value = at(x + 160 * block + 80, y + 60);
+                    all = all && value == colours[reversed ? 3 - block : block];
+                    shown << std::hex << value << " ";
+                }
+                seen = shown.str();
+                return all;
+            },
+            50ms);
     }
 
     // Waits for a line of the program's that holds `text`; false after the bound.
@@ -168,6 +218,61 @@ TEST_F(wayland_port, a_message_as_long_as_allegro_makes_is_shown_whole) {
     EXPECT_NE(output.find(std::string(longest_message, 'x') + "\n"), std::string::npos);
     EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output.substr(output.find("=="), 2000);
     end(*program);
+}
+
+TEST_F(wayland_port, a_virtual_screen_scrolls_and_flips_its_pages) {
+    const auto program = start(32, "virtual");
+    ASSERT_TRUE(said(*program, "ready\n")) << program->output();
+    ASSERT_TRUE(has_keyboard(*program)) << program->output();
+    std::string seen;
+    EXPECT_TRUE(shows_blocks(0, 0, false, seen)) << "the view at (0, 0) shows " << seen;
+    press(evdev_s);
+    ASSERT_TRUE(said(*program, "scrolled\n")) << program->output();
+    EXPECT_TRUE(shows_blocks(0, 0, true, seen)) << "scrolled to (640, 0), it shows " << seen;
+    press(evdev_t);
+    ASSERT_TRUE(said(*program, "scroll shown\n")) << program->output();
+    EXPECT_TRUE(shows_blocks(0, 0, false, seen)) << "asked back to (0, 0), it shows " << seen;
+    press(evdev_p);
+    ASSERT_TRUE(said(*program, "flipped\n")) << program->output();
+    EXPECT_TRUE(shows_blocks(0, 0, true, seen)) << "flipped to the second page, it shows " << seen;
+    end(*program);
+}
+
+// An output larger than the window: a compositor that sizes the window gets a buffer of its size.
+class wayland_port_sized : public wayland_port {
+protected:
+    int output_width() const override { return 800; }
+    int output_height() const override { return 600; }
+};
+
+// Each with libdecor's frame and with the shell's own (the configure each reads its size from).
+TEST_F(wayland_port_sized, a_window_the_compositor_sizes_shows_the_exact_picture_in_its_middle_on_black) {
+    const scratch_dir config("wayland-config");
+    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 0\n";
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"ALLEGRO=" + config.path().string()}}) {
+        SCOPED_TRACE(more.empty() ? "with libdecor" : "libdecor = 0");
+        const auto program = start(32, "", more);
+        ASSERT_TRUE(said(*program, "ready\n")) << program->output();
+        ASSERT_TRUE(has_keyboard(*program)) << program->output();
+        ASSERT_TRUE(session_->command("fullscreen enable"));
+        std::string seen;
+        EXPECT_TRUE(shows_blocks(80, 60, false, seen, 40, 30)) << "made full screen, it shows " << seen;
+        end(*program);
+    }
+}
+
+TEST_F(wayland_port_sized, the_full_screen_driver_shows_the_exact_picture_in_the_middle_on_black) {
+    const scratch_dir config("wayland-config");
+    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 0\n";
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"ALLEGRO=" + config.path().string()}}) {
+        SCOPED_TRACE(more.empty() ? "with libdecor" : "libdecor = 0");
+        const auto program = start(32, "fullscreen", more);
+        ASSERT_TRUE(said(*program, "ready\n")) << program->output();
+        ASSERT_TRUE(has_keyboard(*program)) << program->output();
+        std::string seen;
+        EXPECT_TRUE(shows_blocks(80, 60, false, seen, 790, 590)) << "full screen, it shows " << seen;
+        end(*program);
+    }
 }
 
 // The library's X11 driver, which the same message made write past a buffer where the program's

@@ -13,6 +13,7 @@
 _DRIVER_INFO _wl_gfx_driver_list[] =
 {
    {  GFX_WAYLAND,             &gfx_wayland,             TRUE  },
+   {  GFX_WAYLAND_FULLSCREEN,  &gfx_wayland_fullscreen,  TRUE  },
    {  0,                       NULL,                     0     }
 };
 

@@ -1,7 +1,11 @@
 /*
  *      Allegro 4 on Wayland: the window.
  *
- *      A toplevel surface of the XDG shell, of a fixed size. Its frame (title
+ *      A toplevel surface of the XDG shell, of the picture's size, unless
+ *      the compositor gives it a size of its own (maximized, full screen or
+ *      tiled: a kiosk maximizes every window), or the program asks for the
+ *      full screen, which the compositor sizes: the graphics driver then
+ *      shows the picture in the middle, on black (wlgfx.c). Its frame (title
  *      bar, close button) is drawn by libdecor where libdecor is there (it
  *      is loaded as the window is made, so that a program runs where it is
  *      not, and libdecor itself leaves the frame to a compositor that draws
@@ -25,6 +29,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <pthread.h>
+#include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,7 +62,15 @@ static struct xdg_toplevel *toplevel = NULL;
 static struct zxdg_toplevel_decoration_v1 *decoration = NULL;
 static struct wl_callback *frame = NULL;
 static int width, height;
+static int fullscreen_wanted = FALSE;
+static int fullscreen_asked = FALSE;   /* of libdecor's frame */
 
+/* The size the compositor gives the window, 0 x 0 where it is its own: as
+ * the last configure says (`pending'), and as the window took it on with
+ * its acknowledgement.
+ */
+static int pending_width = 0, pending_height = 0;
+static volatile int given_width = 0, given_height = 0;
 static pthread_mutex_t configured_mutex = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t configured_cond = PTHREAD_COND_INITIALIZER;
 static int configured = FALSE;
@@ -83,6 +96,9 @@ static struct {
    void (*unset_capabilities)(struct libdecor_frame *, enum libdecor_capabilities);
    void (*commit)(struct libdecor_frame *, struct libdecor_state *, struct libdecor_configuration *);
    void (*map)(struct libdecor_frame *);
+   void (*set_fullscreen)(struct libdecor_frame *, struct wl_output *);
+   bool (*get_content_size)(struct libdecor_configuration *, struct libdecor_frame *, int *, int *);
+   bool (*get_window_state)(struct libdecor_configuration *, enum libdecor_window_state *);
    struct libdecor_state *(*state_new)(int, int);
    void (*state_free)(struct libdecor_state *);
 } decor;
@@ -103,15 +119,34 @@ static void set_configured(void)
 
 
 
+/* take_size:
+ *  The window takes on the size the compositor gave it last: the graphics
+ *  driver makes its buffers that size before it shows the next frame
+ *  (after this round of events), and until then, as when nothing changed,
+ *  the acknowledgement is committed at once.
+ */
+static void take_size(void)
+{
+   int changed = (pending_width != given_width) || (pending_height != given_height);
+
+   given_width = pending_width;
+   given_height = pending_height;
+   if (changed)
+      _wl_wake();
+}
+
+
+
 /* xdg_surface_configure:
  *  Acknowledged, and committed at once: a compositor that lays its windows
  *  out together (sway) waits for every one to commit its acknowledgement,
- *  and an idle window would keep it waiting until it gives up. The size is
- *  the program's own, whatever the compositor would like.
+ *  and an idle window would keep it waiting until it gives up. A size the
+ *  compositor gave the window is taken on.
  */
 static void xdg_surface_configure(void *data, struct xdg_surface *xs, uint32_t serial)
 {
    xdg_surface_ack_configure(xs, serial);
+   take_size();
    wl_surface_commit(surface);
    set_configured();
 }
@@ -120,8 +155,30 @@ static AL_CONST struct xdg_surface_listener xdg_surface_listener = { .configure 
 
 
 
+/* toplevel_configure:
+ *  The size the compositor would like: the window's own where it is
+ *  maximized, full screen or tiled (a kiosk maximizes every window),
+ *  taken on with the configure that follows; the picture's otherwise.
+ */
 static void toplevel_configure(void *data, struct xdg_toplevel *top, int32_t w, int32_t h, struct wl_array *states)
 {
+   uint32_t *state;
+   int sized = FALSE;
+
+   wl_array_for_each(state, states) {
+      switch (*state) {
+         case XDG_TOPLEVEL_STATE_MAXIMIZED:
+         case XDG_TOPLEVEL_STATE_FULLSCREEN:
+         case XDG_TOPLEVEL_STATE_TILED_LEFT:
+         case XDG_TOPLEVEL_STATE_TILED_RIGHT:
+         case XDG_TOPLEVEL_STATE_TILED_TOP:
+         case XDG_TOPLEVEL_STATE_TILED_BOTTOM:
+            sized = TRUE;
+            break;
+      }
+   }
+   pending_width = (sized && (w > 0) && (h > 0)) ? w : 0;
+   pending_height = (sized && (w > 0) && (h > 0)) ? h : 0;
 }
 
 
@@ -155,12 +212,33 @@ static struct libdecor_interface decor_interface = { .error = decor_error };
 
 
 /* decor_configure:
- *  The frame is to be laid out: at the program's own size.
+ *  The frame is to be laid out: at the size the compositor gives the window
+ *  where it is maximized, full screen or tiled, at the program's own
+ *  otherwise.
  */
 static void decor_configure(struct libdecor_frame *f, struct libdecor_configuration *configuration, void *data)
 {
-   struct libdecor_state *state = decor.state_new(width, height);
+   enum libdecor_window_state window_state = LIBDECOR_WINDOW_STATE_NONE;
+   int w = 0, h = 0, sized;
+   struct libdecor_state *state;
 
+   /* Asked for with the first configure: libdecor makes the frame's toplevel only once it has
+    * the shell, which it binds as it starts, and asking before that crashes it (0.1.1).
+    */
+   if ((fullscreen_wanted) && (!fullscreen_asked)) {
+      fullscreen_asked = TRUE;
+      decor.set_fullscreen(f, NULL);
+   }
+
+   decor.get_window_state(configuration, &window_state);
+   sized = (window_state & (LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN |
+                            LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
+                            LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM)) &&
+           decor.get_content_size(configuration, f, &w, &h) && (w > 0) && (h > 0);
+   pending_width = sized ? w : 0;
+   pending_height = sized ? h : 0;
+   take_size();
+   state = decor.state_new(sized ? w : width, sized ? h : height);
    decor.commit(f, state, configuration);
    decor.state_free(state);
    set_configured();
@@ -228,6 +306,9 @@ static int load_libdecor(void)
    FIND(unset_capabilities, "libdecor_frame_unset_capabilities");
    FIND(commit, "libdecor_frame_commit");
    FIND(map, "libdecor_frame_map");
+   FIND(set_fullscreen, "libdecor_frame_set_fullscreen");
+   FIND(get_content_size, "libdecor_configuration_get_content_size");
+   FIND(get_window_state, "libdecor_configuration_get_window_state");
    FIND(state_new, "libdecor_state_new");
    FIND(state_free, "libdecor_state_free");
 #undef FIND
@@ -327,8 +408,11 @@ static int decorate_with_libdecor(void)
    }
    decor.set_title(decor.frame, title);
    decor.set_app_id(decor.frame, app_id);
-   decor.set_min_content_size(decor.frame, width, height);
-   decor.set_max_content_size(decor.frame, width, height);
+   if (!fullscreen_wanted) {
+      /* A window of the picture's size alone, unless the compositor sizes it. */
+      decor.set_min_content_size(decor.frame, width, height);
+      decor.set_max_content_size(decor.frame, width, height);
+   }
    decor.unset_capabilities(decor.frame, LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN);
    decor.map(decor.frame);
    return TRUE;
@@ -352,12 +436,17 @@ static void decorate_with_the_shell(void)
    xdg_toplevel_add_listener(toplevel, &toplevel_listener, NULL);
    xdg_toplevel_set_title(toplevel, title);
    xdg_toplevel_set_app_id(toplevel, app_id);
-   xdg_toplevel_set_min_size(toplevel, width, height);
-   xdg_toplevel_set_max_size(toplevel, width, height);
+   if (!fullscreen_wanted) {
+      /* A window of the picture's size alone, unless the compositor sizes it. */
+      xdg_toplevel_set_min_size(toplevel, width, height);
+      xdg_toplevel_set_max_size(toplevel, width, height);
+   }
    if (manager) {
       decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(manager, toplevel);
       zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
    }
+   if (fullscreen_wanted)
+      xdg_toplevel_set_fullscreen(toplevel, NULL);
    wl_surface_commit(surface);
 }
 
@@ -380,17 +469,20 @@ static AL_CONST struct wl_callback_listener frame_listener = { .done = frame_don
 
 
 /* _wl_create_window:
- *  Makes the window of `w' x `h', and waits until the compositor lets it
- *  be drawn. `on_frame' runs on the connection's thread at each frame
- *  callback.
+ *  Makes the window of `w' x `h', full screen where `fullscreen' says so,
+ *  and waits until the compositor lets it be drawn. `on_frame' runs on the
+ *  connection's thread at each frame callback.
  */
-int _wl_create_window(int w, int h, void (*on_frame)(void))
+int _wl_create_window(int w, int h, int fullscreen, void (*on_frame)(void))
 {
    struct timespec until;
    int shown = TRUE;
 
    width = w;
    height = h;
+   fullscreen_wanted = fullscreen;
+   fullscreen_asked = FALSE;
+   pending_width = pending_height = given_width = given_height = 0;
    frame_callback = on_frame;
    configured = FALSE;
 
@@ -461,6 +553,17 @@ void _wl_destroy_window(void)
    configured = FALSE;
    wl_display_flush(_wl_display());
    _wl_unlock();
+}
+
+
+
+/* _wl_window_size:
+ *  The size the compositor gives the window, 0 x 0 where it is its own.
+ */
+void _wl_window_size(int *w, int *h)
+{
+   *w = given_width;
+   *h = given_height;
 }
 
 

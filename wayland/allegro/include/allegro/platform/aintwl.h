@@ -61,13 +61,17 @@ extern void _wl_set_redraw(void (*proc)(void));
 extern void _wl_wake(void);
 
 
-/* The window (wlwindow.c): a toplevel surface of `w' x `h', framed by
- * libdecor where it is there, by the compositor where it offers to, bare
- * otherwise. `on_frame' runs on the connection's thread at each frame
- * callback of the surface. Returns once the compositor lets the window be
- * drawn: 0; or -1 with allegro_error set.
+/* The window (wlwindow.c): a toplevel surface of `w' x `h', full screen
+ * where `fullscreen' says so, framed by libdecor where it is there, by the
+ * compositor where it offers to, bare otherwise. `on_frame' runs on the
+ * connection's thread at each frame callback of the surface. Returns once
+ * the compositor lets the window be drawn: 0; or -1 with allegro_error set.
  */
-extern int _wl_create_window(int w, int h, void (*on_frame)(void));
+extern int _wl_create_window(int w, int h, int fullscreen, void (*on_frame)(void));
+/* The size the compositor gives the window, where it gives one (maximized,
+ * full screen or tiled); 0 x 0 where the window is its own size.
+ */
+extern void _wl_window_size(int *width, int *height);
 extern void _wl_destroy_window(void);
 /* The window's surface, NULL when there is none. */
 extern struct wl_surface *_wl_window_surface(void);

@@ -17,11 +17,13 @@
 
 #define SYSTEM_WAYLAND           AL_ID('W','A','Y','L')
 #define GFX_WAYLAND              AL_ID('W','A','Y','L')
+#define GFX_WAYLAND_FULLSCREEN   AL_ID('W','A','Y','F')
 #define KEYBOARD_WAYLAND         AL_ID('W','A','Y','L')
 #define MOUSE_WAYLAND            AL_ID('W','A','Y','L')
 
 
 AL_VAR(SYSTEM_DRIVER, system_wayland);
 AL_VAR(GFX_DRIVER, gfx_wayland);
+AL_VAR(GFX_DRIVER, gfx_wayland_fullscreen);
 AL_VAR(KEYBOARD_DRIVER, keyboard_wayland);
 AL_VAR(MOUSE_DRIVER, mouse_wayland);
