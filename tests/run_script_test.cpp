@@ -200,20 +200,21 @@ TEST_P(run_script_failure, ends_with_the_promised_status_saves_nothing_and_leave
     EXPECT_FALSE(std::filesystem::exists(work_ + "/picture.png"));
 }
 
+// Given a thousandth of a second, the snapshot gives up before the window appears, or (on a machine
+// so busy that its first look came late) before the sweep finishes: either is said.
 INSTANTIATE_TEST_SUITE_P(
     how, run_script_failure,
-    testing::Values(
-        failure_case{"graphics_cannot_be_started",
-                     {},
-                     {"ALLEGRO=@/no-system"},
-                     255,
-                     "Unable to find a suitable graphics driver"},
-        failure_case{"no_window_in_time", {}, {"COMBSWEEP_SNAPSHOT_SECONDS=0.001"}, 1, "no combsweep window appeared"},
-        failure_case{"picture_cannot_be_saved",
-                     {"--png", "@/a-file/picture.png"},
-                     {},
-                     1,
-                     "could not save the finished picture"}),
+    testing::Values(failure_case{"graphics_cannot_be_started",
+                                 {},
+                                 {"ALLEGRO=@/no-system"},
+                                 255,
+                                 "Unable to find a suitable graphics driver"},
+                    failure_case{"nothing_in_time", {}, {"COMBSWEEP_SNAPSHOT_SECONDS=0.001"}, 1, "within 0.001 s"},
+                    failure_case{"picture_cannot_be_saved",
+                                 {"--png", "@/a-file/picture.png"},
+                                 {},
+                                 1,
+                                 "could not save the finished picture"}),
     [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
 
 // A command line that scripts/run refuses, and what it says.
