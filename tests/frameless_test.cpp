@@ -4,8 +4,6 @@
 // so, once, naming the package that draws one; where it has one, it loads it
 // and says nothing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -15,7 +13,7 @@
 
 #include "process.h"
 #include "program_command.h"
-#include "scratch_dir.h"
+#include "weston.h"
 
 namespace {
 
@@ -23,28 +21,17 @@ using namespace std::chrono_literals;
 
 const char* const frameless_words = "The Wayland compositor draws no window frames";
 
-// A headless weston of the test's own, in a runtime directory of its own.
+// A headless weston of the test's own.
 class weston : public testing::Test {
 protected:
     void SetUp() override {
         if (const std::string why = cannot_run_program(); !why.empty()) {
             GTEST_SKIP() << why;
         }
-        if (access("/usr/bin/weston", X_OK) != 0) {
-            GTEST_SKIP() << "weston, which scripts/test installs, is not here";
+        if (const std::string why = probe::weston_session_missing(); !why.empty()) {
+            GTEST_SKIP() << why << ", which scripts/test installs";
         }
-        runtime_ = std::make_unique<scratch_dir>("weston-runtime");  // mode 700, as XDG_RUNTIME_DIR must be
-        probe::launch how;
-        how.silent = true;
-        how.new_session = true;
-        how.environment = {"XDG_RUNTIME_DIR=" + runtime_->path().string()};
-        weston_ = std::make_unique<probe::process>(std::vector<std::string>{"weston", "--backend=headless-backend.so",
-                                                                            "--socket=combsweep-test", "--idle-time=0"},
-                                                   how);
-        const std::string socket = runtime_->path().string() + "/combsweep-test";
-        struct stat seen {};
-        ASSERT_TRUE(probe::poll_until(probe::clock::now() + 30s, [&] { return stat(socket.c_str(), &seen) == 0; }))
-            << "weston made no socket";
+        session_ = std::make_unique<probe::weston_session>();
     }
 
     // The program in the session, with `more` in its environment.
@@ -52,13 +39,12 @@ protected:
         probe::launch how;
         how.capture_errors = true;
         how.capture_output = true;
-        how.environment = {"XDG_RUNTIME_DIR=" + runtime_->path().string(), "WAYLAND_DISPLAY=combsweep-test"};
+        how.environment = session_->environment();
         how.environment.insert(how.environment.end(), more.begin(), more.end());
         return std::make_unique<probe::process>(program_command(COMBSWEEP_PROGRAM), how);
     }
 
-    std::unique_ptr<scratch_dir> runtime_;
-    std::unique_ptr<probe::process> weston_;
+    std::unique_ptr<probe::weston_session> session_;
 };
 
 // How many times `words` come in `text`.

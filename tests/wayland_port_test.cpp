@@ -25,6 +25,7 @@
 #include "scratch_dir.h"
 #include "sweep_checks.h"
 #include "wayland.h"
+#include "wayland_pointer.h"
 #include "window.h"
 #include "xvfb.h"
 
@@ -259,6 +260,34 @@ TEST_F(wayland_port_sized, a_window_the_compositor_sizes_shows_the_exact_picture
         EXPECT_TRUE(shows_blocks(80, 60, false, seen, 40, 30)) << "made full screen, it shows " << seen;
         end(*program);
     }
+}
+
+// The pointer over it is where it is over the picture: mouse_x and mouse_y count from the
+// picture's corner, not the window's.
+TEST_F(wayland_port_sized, the_pointer_over_a_window_the_compositor_sizes_is_where_it_is_over_the_picture) {
+    probe::virtual_pointer pointer(*session_);
+    const auto program = start(32);
+    ASSERT_TRUE(said(*program, "ready\n")) << program->output();
+    ASSERT_TRUE(has_keyboard(*program)) << program->output();
+    ASSERT_TRUE(session_->command("fullscreen enable"));
+    std::string seen;
+    ASSERT_TRUE(shows_blocks(80, 60, false, seen, 40, 30)) << "made full screen, it shows " << seen;
+    // The picture is at (80, 60) of the output: (480, 360) there is (400, 300) of the picture.
+    struct at {
+        int x, y;
+    };
+    for (const at& to : {at{480, 360}, at{100, 70}}) {
+        const std::string want = "mouse " + std::to_string(to.x - 80) + " " + std::to_string(to.y - 60) + "\n";
+        EXPECT_TRUE(probe::poll_until(
+            probe::clock::now() + 30s,
+            [&] {
+                pointer.move_to(to.x, to.y);
+                return program->output().find(want) != std::string::npos;
+            },
+            100ms))
+            << "the pointer at (" << to.x << ", " << to.y << ") of the output: " << program->output();
+    }
+    end(*program);
 }
 
 TEST_F(wayland_port_sized, the_full_screen_driver_shows_the_exact_picture_in_the_middle_on_black) {

@@ -29,6 +29,7 @@
  *                               it was shown (T): triple buffering
  *        flipped                two pages made with create_video_bitmap(), and
  *                               the second shown with show_video_bitmap() (P)
+ *        mouse X Y              mouse_x and mouse_y changed
  *
  *      Escape ends it by returning 0 from main. A window that cannot be
  *      opened is said in the library's message box, and ends it with 1.
@@ -60,7 +61,7 @@ int main(int argc, char *argv[])
    int depth = (argc > 1) ? atoi(argv[1]) : 32;
    AL_CONST char *mode = (argc > 2) ? argv[2] : "";
    int virtual_screen = (strcmp(mode, "virtual") == 0);
-   int colours[4], scancode, character, k;
+   int colours[4], scancode, character, k, last_x = -1, last_y = -1;
    BITMAP *page1, *page2;
    PALETTE palette;
 
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
    allegro_init();
    install_timer();
    install_keyboard();
+   install_mouse();
    set_color_depth(depth);
    if (set_gfx_mode(strcmp(mode, "fullscreen") == 0 ? GFX_AUTODETECT_FULLSCREEN : GFX_AUTODETECT_WINDOWED, WIDTH,
                     HEIGHT, virtual_screen ? 2 * WIDTH : 0, virtual_screen ? 2 * HEIGHT : 0) != 0) {
@@ -96,6 +98,11 @@ int main(int argc, char *argv[])
    fflush(stdout);
 
    while (!key[KEY_ESC]) {
+      if ((mouse_x != last_x) || (mouse_y != last_y)) {
+         last_x = mouse_x;
+         last_y = mouse_y;
+         printf("mouse %d %d\n", last_x, last_y);
+      }
       for (k = 1; k < KEY_MAX; k++) {
          if ((key[k] != 0) != was_down[k]) {
             was_down[k] = (key[k] != 0);

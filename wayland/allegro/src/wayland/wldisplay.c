@@ -10,7 +10,8 @@
  *      handles every event, as the X11 port's background handler does for
  *      its display. Whatever the drivers must do on that thread (the window
  *      drawn anew) runs after each round of events, and at once when another
- *      thread wakes it. A connection that breaks ends the program with the
+ *      thread wakes it. Every output is followed, with its scale, so that the
+ *      window can be drawn as sharp as each screen it is on. A connection that breaks ends the program with the
  *      words that say so and status 1, as Xlib ends one whose display goes.
  *
  *      By the combsweep authors. See the LICENSE file of combsweep.
@@ -34,6 +35,10 @@
 
 #include "xdg-shell-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#ifdef ALLEGRO_WAYLAND_WITH_FRACTIONAL_SCALE
+#include "fractional-scale-v1-client-protocol.h"
+#endif
 
 
 /* The globals the port binds: each by its interface, at the version it uses at most, and the
@@ -49,11 +54,32 @@ static struct {
    { &wl_shm_interface, 1, NULL, 0 },
    { &xdg_wm_base_interface, 2, NULL, 0 },
    { &wl_seat_interface, 5, NULL, 0 },
-   { &wl_output_interface, 2, NULL, 0 },
    { &zxdg_decoration_manager_v1_interface, 1, NULL, 0 },
+   { &wp_viewporter_interface, 1, NULL, 0 },
+#ifdef ALLEGRO_WAYLAND_WITH_FRACTIONAL_SCALE
+   { &wp_fractional_scale_manager_v1_interface, 1, NULL, 0 },
+#endif
 };
 
 #define GLOBALS   (int)(sizeof(globals) / sizeof(globals[0]))
+
+
+/* The outputs (monitors), in the order the compositor gave them: each with
+ * its current mode and scale, as its last `done' said (what comes before
+ * it is pending), and the name the registry gave it. Those past the first
+ * MAX_OUTPUTS are not bound: a window on them is drawn at the scale of the
+ * others.
+ */
+#define MAX_OUTPUTS  16
+
+typedef struct WL_OUTPUT {
+   struct wl_output *proxy;
+   uint32_t name;
+   int width, height, scale;
+   int pending_width, pending_height, pending_scale;
+} WL_OUTPUT;
+
+static WL_OUTPUT outputs[MAX_OUTPUTS];
 
 
 static struct wl_display *display = NULL;
@@ -64,7 +90,6 @@ static volatile int thread_running = FALSE;
 static int wake_fd = -1;
 static pthread_mutex_t lock;
 static void (*redraw)(void) = NULL;
-static int output_width = 0, output_height = 0;
 static char display_name[256];
 
 extern void _wl_seat_added(struct wl_seat *seat);
@@ -85,39 +110,81 @@ static AL_CONST struct xdg_wm_base_listener wm_base_listener = { .ping = xdg_wm_
 
 
 
-/* output_mode:
- *  The first output's current mode: the desktop's resolution.
+/* output_mode, output_scale, output_done:
+ *  What an output says of itself (its current mode: its resolution; and
+ *  its scale, 1 where it says none, 2 for a HiDPI screen), taken on when it
+ *  says it is done.
  */
-static void output_mode(void *data, struct wl_output *output, uint32_t flags, int32_t width, int32_t height,
+static void output_mode(void *data, struct wl_output *proxy, uint32_t flags, int32_t width, int32_t height,
                         int32_t refresh)
 {
+   WL_OUTPUT *output = data;
+
    if (flags & WL_OUTPUT_MODE_CURRENT) {
-      output_width = width;
-      output_height = height;
+      output->pending_width = width;
+      output->pending_height = height;
    }
 }
 
-static void output_geometry(void *data, struct wl_output *output, int32_t x, int32_t y, int32_t physical_width,
+static void output_scale(void *data, struct wl_output *proxy, int32_t factor)
+{
+   ((WL_OUTPUT *)data)->pending_scale = MAX(factor, 1);
+}
+
+static void output_done(void *data, struct wl_output *proxy)
+{
+   WL_OUTPUT *output = data;
+
+   output->width = output->pending_width;
+   output->height = output->pending_height;
+   output->scale = output->pending_scale;
+}
+
+static void output_geometry(void *data, struct wl_output *proxy, int32_t x, int32_t y, int32_t physical_width,
                             int32_t physical_height, int32_t subpixel, AL_CONST char *make, AL_CONST char *model,
                             int32_t transform)
 {
 }
 
-static void output_done(void *data, struct wl_output *output)
-{
-}
-
-static void output_scale(void *data, struct wl_output *output, int32_t factor)
-{
-}
-
-/* Bound at version 2: the events of later versions never come. */
+/* Bound at version 3 at most: the events of later versions never come. */
 static AL_CONST struct wl_output_listener output_listener = {
    .geometry = output_geometry,
    .mode = output_mode,
    .done = output_done,
    .scale = output_scale,
 };
+
+
+
+/* add_output, remove_output:
+ *  An output comes (bound, if there is room for it), or goes (a monitor
+ *  unplugged: the window is told, and it is let go).
+ */
+static void add_output(struct wl_registry *reg, uint32_t name, uint32_t version)
+{
+   int i;
+
+   for (i = 0; i < MAX_OUTPUTS; i++) {
+      if (!outputs[i].proxy) {
+         memset(&outputs[i], 0, sizeof(outputs[i]));
+         outputs[i].proxy = wl_registry_bind(reg, name, &wl_output_interface, MIN(version, 3));
+         outputs[i].name = name;
+         outputs[i].scale = outputs[i].pending_scale = 1;
+         wl_output_add_listener(outputs[i].proxy, &output_listener, &outputs[i]);
+         return;
+      }
+   }
+}
+
+static void remove_output(WL_OUTPUT *output)
+{
+   _wl_window_output_gone(output->proxy);
+   if (wl_proxy_get_version((struct wl_proxy *)output->proxy) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+      wl_output_release(output->proxy);
+   else
+      wl_output_destroy(output->proxy);
+   memset(output, 0, sizeof(*output));
+}
 
 
 
@@ -129,6 +196,11 @@ static void registry_global(void *data, struct wl_registry *reg, uint32_t name, 
 {
    int i;
 
+   if (strcmp(interface, wl_output_interface.name) == 0) {
+      add_output(reg, name, version);
+      return;
+   }
+
    for (i = 0; i < GLOBALS; i++) {
       if ((strcmp(interface, globals[i].interface->name) == 0) && (!globals[i].proxy)) {
          globals[i].proxy = wl_registry_bind(reg, name, globals[i].interface,
@@ -136,8 +208,6 @@ static void registry_global(void *data, struct wl_registry *reg, uint32_t name, 
          globals[i].name = name;
          if (globals[i].interface == &xdg_wm_base_interface)
             xdg_wm_base_add_listener(globals[i].proxy, &wm_base_listener, NULL);
-         else if (globals[i].interface == &wl_output_interface)
-            wl_output_add_listener(globals[i].proxy, &output_listener, NULL);
          else if (globals[i].interface == &wl_seat_interface)
             _wl_seat_added(globals[i].proxy);
          break;
@@ -156,6 +226,13 @@ static void registry_global_remove(void *data, struct wl_registry *reg, uint32_t
 {
    int i;
 
+   for (i = 0; i < MAX_OUTPUTS; i++) {
+      if ((outputs[i].proxy) && (outputs[i].name == name)) {
+         remove_output(&outputs[i]);
+         return;
+      }
+   }
+
    for (i = 0; i < GLOBALS; i++) {
       if ((!globals[i].proxy) || (globals[i].name != name))
          continue;
@@ -165,13 +242,6 @@ static void registry_global_remove(void *data, struct wl_registry *reg, uint32_t
             wl_seat_release(globals[i].proxy);
          else
             wl_seat_destroy(globals[i].proxy);
-      }
-      else if (globals[i].interface == &wl_output_interface) {
-         if (wl_proxy_get_version(globals[i].proxy) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-            wl_output_release(globals[i].proxy);
-         else
-            wl_output_destroy(globals[i].proxy);
-         output_width = output_height = 0;
       }
       else {
          continue;
@@ -353,6 +423,11 @@ void _wl_disconnect(void)
 
    _wl_input_closed();
 
+   for (i = 0; i < MAX_OUTPUTS; i++) {
+      if (outputs[i].proxy)
+         remove_output(&outputs[i]);
+   }
+
    for (i = 0; i < GLOBALS; i++) {
       if (globals[i].proxy) {
          if (globals[i].interface == &xdg_wm_base_interface)
@@ -379,7 +454,6 @@ void _wl_disconnect(void)
    }
 
    redraw = NULL;
-   output_width = output_height = 0;
 }
 
 
@@ -427,12 +501,38 @@ void *_wl_global(AL_CONST char *interface_name)
 
 
 /* _wl_output_size:
- *  The first output's current mode, 0 x 0 if it has said none.
+ *  The current mode of the first output there is, 0 x 0 if it has said none.
  */
 void _wl_output_size(int *width, int *height)
 {
-   *width = output_width;
-   *height = output_height;
+   int i;
+
+   *width = *height = 0;
+   for (i = 0; i < MAX_OUTPUTS; i++) {
+      if (outputs[i].proxy) {
+         *width = outputs[i].width;
+         *height = outputs[i].height;
+         return;
+      }
+   }
+}
+
+
+
+/* _wl_output_scale:
+ *  The scale of `output' (of the first output there is, if NULL), 0 if it
+ *  is not one of those bound.
+ */
+int _wl_output_scale(struct wl_output *output)
+{
+   int i;
+
+   for (i = 0; i < MAX_OUTPUTS; i++) {
+      if ((outputs[i].proxy) && ((!output) || (outputs[i].proxy == output)))
+         return outputs[i].scale;
+   }
+
+   return 0;
 }
 
 

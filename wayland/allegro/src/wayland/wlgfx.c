@@ -23,7 +23,12 @@
  *      compositor gives the window a size of its own (maximized, full
  *      screen or tiled, as a kiosk such as cage maximizes every window, and
  *      as the full-screen driver asks for): then a buffer of that size, the
- *      exact picture in its middle, on black.
+ *      exact picture in its middle, on black. They are as many pixels again
+ *      as the window's scale says (wlwindow.c), so that the compositor shows
+ *      them pixel for pixel rather than smoothed: at a whole scale N (a
+ *      HiDPI screen's 2), each pixel of the picture is a block of N x N; at
+ *      a fractional one, each is the nearest of the picture's, its blocks
+ *      as even as the screen's pixels allow.
  *
  *      At 32 bits a value v reads as the colour 0xRRGGBB, as in a 24 or
  *      32-bit X11 window; other depths are converted by the library's own
@@ -59,6 +64,9 @@ static void wl_gfx_set_palette(AL_CONST struct RGB *p, int from, int to, int ret
 static int wl_gfx_request_scroll(int x, int y);
 static int wl_gfx_poll_scroll(void);
 static void wl_gfx_enable_triple_buffer(void);
+
+
+#define WHOLE_SCALE  120   /* a scale of 1, in the 120ths that the window's scale comes in */
 
 
 #define WAYLAND_GFX_DRIVER(id, name, init, windowed) \
@@ -120,8 +128,16 @@ static struct wl_shm_pool *pool = NULL;
 static void *pool_data = MAP_FAILED;
 static size_t pool_size = 0;
 static int pool_fd = -1;
-static int buffer_w, buffer_h;    /* the buffers' size: the window's */
+static int window_w, window_h;    /* the window's size */
+static int buffer_scale = WHOLE_SCALE;   /* the buffers' scale, in 120ths */
+static int buffer_by_viewport = FALSE;
+static int buffer_w, buffer_h;    /* the buffers' size: the window's at their scale */
+static int picture_w, picture_h;  /* the picture's in them */
 static int origin_x, origin_y;    /* where the picture is in them */
+static volatile int window_origin_x = 0, window_origin_y = 0;   /* and in the window */
+static int *column_source = NULL; /* the pixel of a line of the view that each column of the picture shows */
+static uint32_t *scaled_line = NULL;   /* a line of the view, as XRGB8888, to be scaled */
+static int attach_scale = FALSE;  /* the buffers' scale goes with the next commit */
 
 static unsigned char *screen_pixels = NULL;
 static unsigned int *line_changes = NULL;   /* a count for each line of the virtual screen */
@@ -199,16 +215,42 @@ static void wl_unwrite_line(BITMAP *bmp)
 
 
 
+/* to_buffer:
+ *  The length `length' of the view, at the buffers' scale: the pixels of
+ *  the buffers that it covers.
+ */
+static int to_buffer(int length)
+{
+   return (int)(((long)length * buffer_scale + WHOLE_SCALE / 2) / WHOLE_SCALE);
+}
+
+
+
+/* first_row:
+ *  The first row of the picture in the buffers that shows line `y' of the
+ *  view (for `y' = the view's height, the picture's height): each row
+ *  shows the line it falls in, as each column does.
+ */
+static int first_row(int y)
+{
+   return (int)(((long)y * picture_h + screen_h - 1) / screen_h);
+}
+
+
+
 /* copy_line:
  *  Line `y' of the view into `buffer', where the picture is in it, as
  *  XRGB8888 with its fourth byte 0xFF: the compositor ignores it, but what
  *  reads the buffer as ARGB (weston's screenshooter saves the window so)
- *  sees the window opaque.
+ *  sees the window opaque. At a scale above 1, the line is scaled into the
+ *  rows that show it.
  */
 static void copy_line(WL_BUFFER *buffer, int y)
 {
    GRAPHICS_RECT from, to;
-   uint32_t *out = buffer->pixels + (size_t)(origin_y + y) * buffer_w + origin_x;
+   int row = first_row(y), end = first_row(y + 1);
+   uint32_t *out = buffer->pixels + (size_t)(origin_y + row) * buffer_w + origin_x;
+   uint32_t *line_out = (buffer_scale == WHOLE_SCALE) ? out : scaled_line;
    unsigned char *line = screen_pixels + (size_t)(view_y + y) * screen_pitch;
    AL_CONST uint32_t *in;
    int x;
@@ -216,18 +258,26 @@ static void copy_line(WL_BUFFER *buffer, int y)
    if (!convert) {
       in = (AL_CONST uint32_t *)line + view_x;
       for (x = 0; x < screen_w; x++)
-         out[x] = in[x] | 0xFF000000u;
-      return;
+         line_out[x] = in[x] | 0xFF000000u;
    }
-   from.width = to.width = screen_w;
-   from.height = to.height = 1;
-   from.pitch = screen_pitch;
-   from.data = line + view_x * screen_bytes;
-   to.pitch = buffer_w * 4;
-   to.data = out;
-   convert(&from, &to);
-   for (x = 0; x < screen_w; x++)
-      out[x] |= 0xFF000000u;
+   else {
+      from.width = to.width = screen_w;
+      from.height = to.height = 1;
+      from.pitch = screen_pitch;
+      from.data = line + view_x * screen_bytes;
+      to.pitch = screen_w * 4;
+      to.data = line_out;
+      convert(&from, &to);
+      for (x = 0; x < screen_w; x++)
+         line_out[x] |= 0xFF000000u;
+   }
+
+   if (buffer_scale == WHOLE_SCALE)
+      return;
+   for (x = 0; x < picture_w; x++)
+      out[x] = scaled_line[column_source[x]];
+   for (row++; row < end; row++)
+      memcpy(buffer->pixels + (size_t)(origin_y + row) * buffer_w + origin_x, out, picture_w * 4);
 }
 
 
@@ -272,28 +322,53 @@ static void destroy_buffers(void)
       close(pool_fd);
       pool_fd = -1;
    }
+   _AL_FREE(column_source);
+   _AL_FREE(scaled_line);
+   column_source = NULL;
+   scaled_line = NULL;
    next_buffer = 0;
 }
 
 
 
 /* make_buffers:
- *  Two black buffers of `w' x `h' XRGB8888 in a pool of shared memory, the
- *  picture in their middle; -1 with allegro_error saying what failed
- *  otherwise. The memory is allocated whole as the pool is made
+ *  Two black buffers of XRGB8888 for a window of `w' x `h' at `scale' (in
+ *  120ths), in a pool of shared memory, the picture in their middle; -1
+ *  with allegro_error saying what failed otherwise. The memory is allocated whole as the pool is made
  *  (posix_fallocate), so that a full tmpfs is said here rather than a
  *  SIGBUS when a page is first drawn on.
  */
-static int make_buffers(int w, int h)
+static int make_buffers(int w, int h, int scale, int by_viewport)
 {
-   int i, y, error;
-   int stride = w * 4;
+   int i, x, y, error, stride;
 
-   buffer_w = w;
-   buffer_h = h;
-   origin_x = MAX((w - screen_w) / 2, 0);
-   origin_y = MAX((h - screen_h) / 2, 0);
+   window_w = w;
+   window_h = h;
+   buffer_scale = scale;
+   buffer_by_viewport = by_viewport;
+   attach_scale = TRUE;
+   window_origin_x = MAX((w - screen_w) / 2, 0);
+   window_origin_y = MAX((h - screen_h) / 2, 0);
+   buffer_w = w = to_buffer(w);
+   buffer_h = h = to_buffer(h);
+   picture_w = MIN(to_buffer(screen_w), w);
+   picture_h = MIN(to_buffer(screen_h), h);
+   origin_x = MIN(to_buffer(window_origin_x), w - picture_w);
+   origin_y = MIN(to_buffer(window_origin_y), h - picture_h);
+   stride = w * 4;
    pool_size = (size_t)stride * h * 2;
+
+   if (scale != WHOLE_SCALE) {
+      column_source = _AL_MALLOC_ATOMIC(picture_w * sizeof(int));
+      scaled_line = _AL_MALLOC_ATOMIC(screen_w * sizeof(uint32_t));
+      if ((!column_source) || (!scaled_line)) {
+         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+         return -1;
+      }
+      for (x = 0; x < picture_w; x++)
+         column_source[x] = (int)((long)x * screen_w / picture_w);
+   }
+
    pool_fd = memfd_create("allegro-wayland", MFD_CLOEXEC);
    if (pool_fd < 0) {
       uszprintf(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Cannot make shared memory for the window: %s"),
@@ -348,7 +423,7 @@ static int make_buffers(int w, int h)
 /* window_size:
  *  The size the window is to be: the compositor's, where it gives it one
  *  (maximized, full screen or tiled) as large as the picture at least, the
- *  picture's otherwise.
+ *  picture's otherwise. Its buffers' size is at the window's scale.
  */
 static void window_size(int *w, int *h)
 {
@@ -374,18 +449,19 @@ static void show(void)
    struct wl_surface *surface = _wl_window_surface();
    WL_BUFFER *buffer;
    unsigned int changes;
-   int y, first = -1, damaged = FALSE, whole, w, h;
+   int y, first = -1, damaged = FALSE, whole, w, h, scale, by_viewport;
 
    if ((!surface) || (_wl_frame_pending()))
       return;
 
    window_size(&w, &h);
-   if ((w != buffer_w) || (h != buffer_h)) {
+   scale = _wl_window_scale(&by_viewport);
+   if ((w != window_w) || (h != window_h) || (scale != buffer_scale) || (by_viewport != buffer_by_viewport)) {
       destroy_buffers();
-      if (make_buffers(w, h) != 0) {
-         /* The memory cannot be had: the window goes on at the picture's size. */
+      if (make_buffers(w, h, scale, by_viewport) != 0) {
+         /* The memory cannot be had: the window goes on at the picture's size, unscaled. */
          destroy_buffers();
-         if (make_buffers(screen_w, screen_h) != 0)
+         if (make_buffers(screen_w, screen_h, WHOLE_SCALE, by_viewport) != 0)
             return;
       }
    }
@@ -418,7 +494,8 @@ static void show(void)
             first = y;
       }
       else if (first >= 0) {
-         wl_surface_damage_buffer(surface, origin_x, origin_y + first, screen_w, y - first);
+         wl_surface_damage_buffer(surface, origin_x, origin_y + first_row(first), picture_w,
+                                  first_row(y) - first_row(first));
          first = -1;
          damaged = TRUE;
       }
@@ -434,6 +511,10 @@ static void show(void)
       return;
 
    __atomic_store_n(&waiting_for_drawing, FALSE, __ATOMIC_SEQ_CST);
+   if (attach_scale) {
+      _wl_window_set_buffer_scale(buffer_scale, buffer_by_viewport, window_w, window_h);
+      attach_scale = FALSE;
+   }
    wl_surface_attach(surface, buffer->buffer, 0, 0);
    _wl_request_frame();
    wl_surface_commit(surface);
@@ -540,7 +621,7 @@ static BITMAP *wl_gfx_init(GFX_DRIVER *drv, int w, int h, int v_w, int v_h, int 
    }
    memset(screen_pixels, 0, (size_t)screen_pitch * virtual_h);
    memset(line_changes, 0, virtual_h * sizeof(unsigned int));
-   if (make_buffers(w, h) != 0) {
+   if (make_buffers(w, h, WHOLE_SCALE, FALSE) != 0) {
       wl_gfx_exit(NULL);   /* allegro_error says what failed */
       return NULL;
    }
@@ -589,7 +670,10 @@ static void wl_gfx_exit(BITMAP *bmp)
    _wl_set_redraw(NULL);
    _wl_destroy_window();
    destroy_buffers();
-   buffer_w = buffer_h = 0;
+   buffer_w = buffer_h = window_w = window_h = 0;
+   buffer_scale = WHOLE_SCALE;
+   buffer_by_viewport = FALSE;
+   window_origin_x = window_origin_y = 0;
 
    _AL_FREE(screen_pixels);
    _AL_FREE(line_changes);
@@ -743,4 +827,16 @@ static void wl_gfx_set_palette(AL_CONST struct RGB *p, int from, int to, int ret
    _wl_unlock();
    for (y = 0; y < virtual_h; y++)
       mark_line(y);
+}
+
+
+
+/* _wl_picture_origin:
+ *  Where the picture is in the window, in the window's own pixels: 0, 0
+ *  unless the compositor gave it a size of its own.
+ */
+void _wl_picture_origin(int *x, int *y)
+{
+   *x = window_origin_x;
+   *y = window_origin_y;
 }

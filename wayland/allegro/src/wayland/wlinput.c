@@ -64,6 +64,7 @@ static int pointer_x = 0, pointer_y = 0, pointer_buttons = 0, pointer_wheel = 0,
 
 /* The compositor's cursor, shown again when the mouse driver stops. */
 static struct wl_cursor_theme *cursor_theme = NULL;
+static int cursor_scale = 1;   /* the theme's, loaded at the window's scale */
 static struct wl_surface *cursor_surface = NULL;
 
 /* The key repeat the compositor asks for: after `delay' ms, `rate' a second (0 for none). */
@@ -262,8 +263,9 @@ static AL_CONST struct wl_keyboard_listener keyboard_listener = {
 /* show_cursor:
  *  The cursor over the window: none while the mouse driver runs, as the
  *  X11 driver hides its own, else the theme's arrow (XCURSOR_THEME and
- *  XCURSOR_SIZE say which, as for every Wayland program): once the pointer
- *  has been given no cursor, only a cursor of the window's own brings one
+ *  XCURSOR_SIZE say which, as for every Wayland program), as sharp as the
+ *  window (at its scale, rounded up to a whole one): once the pointer has
+ *  been given no cursor, only a cursor of the window's own brings one
  *  back.
  */
 static void show_cursor(void)
@@ -272,6 +274,7 @@ static void show_cursor(void)
    struct wl_cursor_image *image;
    struct wl_buffer *buffer;
    AL_CONST char *size;
+   int by_viewport, scale;
 
    if ((!pointer) || (!pointer_inside))
       return;
@@ -279,10 +282,16 @@ static void show_cursor(void)
       wl_pointer_set_cursor(pointer, pointer_serial, NULL, 0, 0);
       return;
    }
+   scale = (_wl_window_scale(&by_viewport) + 119) / 120;
+   if ((cursor_theme) && (scale != cursor_scale)) {
+      wl_cursor_theme_destroy(cursor_theme);
+      cursor_theme = NULL;
+   }
    if (!cursor_theme) {
       size = getenv("XCURSOR_SIZE");
-      cursor_theme = wl_cursor_theme_load(getenv("XCURSOR_THEME"), (size && atoi(size) > 0) ? atoi(size) : 24,
-                                          _wl_global("wl_shm"));
+      cursor_scale = scale;
+      cursor_theme = wl_cursor_theme_load(getenv("XCURSOR_THEME"),
+                                          ((size && atoi(size) > 0) ? atoi(size) : 24) * scale, _wl_global("wl_shm"));
    }
    arrow = cursor_theme ? wl_cursor_theme_get_cursor(cursor_theme, "left_ptr") : NULL;
    if (!arrow)
@@ -293,9 +302,16 @@ static void show_cursor(void)
    buffer = wl_cursor_image_get_buffer(image);
    if (!buffer)
       return;
+   /* A theme without the size gives another: a buffer's scale must divide it. */
+   if ((image->width % cursor_scale) || (image->height % cursor_scale))
+      scale = 1;
+   else
+      scale = cursor_scale;
    if (!cursor_surface)
       cursor_surface = wl_compositor_create_surface(_wl_global("wl_compositor"));
-   wl_pointer_set_cursor(pointer, pointer_serial, cursor_surface, image->hotspot_x, image->hotspot_y);
+   wl_pointer_set_cursor(pointer, pointer_serial, cursor_surface, image->hotspot_x / scale, image->hotspot_y / scale);
+   if (wl_surface_get_version(cursor_surface) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
+      wl_surface_set_buffer_scale(cursor_surface, scale);
    wl_surface_attach(cursor_surface, buffer, 0, 0);
    wl_surface_damage_buffer(cursor_surface, 0, 0, image->width, image->height);
    wl_surface_commit(cursor_surface);

@@ -3,7 +3,8 @@
  *
  *      The seat's pointer over the window (wlinput.c), on the connection's
  *      thread as the compositor sends it: mouse_x and mouse_y in screen
- *      pixels, held within the range the program sets, the left, right and
+ *      pixels (from the picture's corner, where the compositor sized the
+ *      window and the picture is in its middle), held within the range the program sets, the left, right and
  *      middle buttons, and the wheel. The compositor's cursor is hidden over
  *      the window while the driver runs, as the X11 driver hides the X
  *      cursor. A Wayland client cannot move the pointer: position() moves
@@ -68,6 +69,11 @@ static int clamp(int value, int low, int high)
  */
 static void on_pointer(int x, int y, int buttons, int wheel, int hwheel)
 {
+   int origin_x, origin_y;
+
+   _wl_picture_origin(&origin_x, &origin_y);
+   x -= origin_x;
+   y -= origin_y;
    __atomic_fetch_add(&mickey_x, x - last_x, __ATOMIC_SEQ_CST);
    __atomic_fetch_add(&mickey_y, y - last_y, __ATOMIC_SEQ_CST);
    last_x = x;

@@ -18,6 +18,11 @@
  *      button calls the program's callback, as on X11, and does nothing
  *      else.
  *
+ *      The window follows the outputs it is on, for the scale its picture
+ *      is to be drawn at: the largest of theirs (a HiDPI screen's is 2), or
+ *      the one the compositor prefers for it where it offers fractional
+ *      scales, whose buffer a viewport then shows at the window's size.
+ *
  *      By the combsweep authors. See the LICENSE file of combsweep.
  */
 
@@ -42,6 +47,10 @@
 
 #include "xdg-shell-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#ifdef ALLEGRO_WAYLAND_WITH_FRACTIONAL_SCALE
+#include "fractional-scale-v1-client-protocol.h"
+#endif
 
 #ifdef ALLEGRO_WAYLAND_WITH_LIBDECOR
 #include <libdecor.h>
@@ -49,6 +58,8 @@
 
 
 #define CONFIGURE_BOUND_MS  10000   /* for the compositor to let the window be drawn */
+#define MAX_ENTERED         16      /* outputs the window is on at once, followed for their scale */
+#define WHOLE_SCALE         120     /* a scale of 1, in the 120ths that fractional scales come in */
 
 
 static char title[256] = "Allegro";
@@ -64,6 +75,17 @@ static struct wl_callback *frame = NULL;
 static int width, height;
 static int fullscreen_wanted = FALSE;
 static int fullscreen_asked = FALSE;   /* of libdecor's frame */
+
+/* The outputs the window is on, and where the compositor offers fractional
+ * scales, the window's viewport and the scale it prefers (in 120ths, 0
+ * until it says).
+ */
+static struct wl_output *entered[MAX_ENTERED];
+static struct wp_viewport *viewport = NULL;
+#ifdef ALLEGRO_WAYLAND_WITH_FRACTIONAL_SCALE
+static struct wp_fractional_scale_v1 *fractional_scale = NULL;
+#endif
+static int preferred_scale = 0;
 
 /* The size the compositor gives the window, 0 x 0 where it is its own: as
  * the last configure says (`pending'), and as the window took it on with
@@ -452,6 +474,82 @@ static void decorate_with_the_shell(void)
 
 
 
+/* surface_enter, surface_leave:
+ *  The window is shown on an output now, or no longer: its scale is the
+ *  largest of theirs, as the graphics driver reads it before each frame.
+ */
+static void surface_enter(void *data, struct wl_surface *wl_surface, struct wl_output *output)
+{
+   int i;
+
+   for (i = 0; i < MAX_ENTERED; i++) {
+      if (entered[i] == output)
+         return;
+   }
+   for (i = 0; i < MAX_ENTERED; i++) {
+      if (!entered[i]) {
+         entered[i] = output;
+         return;
+      }
+   }
+}
+
+static void surface_leave(void *data, struct wl_surface *wl_surface, struct wl_output *output)
+{
+   _wl_window_output_gone(output);
+}
+
+/* The compositor is bound at version 4: the surface's events of later versions never come. */
+static AL_CONST struct wl_surface_listener surface_listener = {
+   .enter = surface_enter,
+   .leave = surface_leave,
+};
+
+
+
+#ifdef ALLEGRO_WAYLAND_WITH_FRACTIONAL_SCALE
+
+/* fractional_preferred_scale:
+ *  The scale the compositor would have the window drawn at, in 120ths.
+ */
+static void fractional_preferred_scale(void *data, struct wp_fractional_scale_v1 *object, uint32_t scale)
+{
+   preferred_scale = (int)scale;
+}
+
+static AL_CONST struct wp_fractional_scale_v1_listener fractional_scale_listener = {
+   .preferred_scale = fractional_preferred_scale,
+};
+
+#endif
+
+
+
+/* follow_the_scale:
+ *  Follows the outputs the surface is on and, where the compositor offers
+ *  fractional scales and viewports, the scale it prefers for the surface.
+ */
+static void follow_the_scale(void)
+{
+#ifdef ALLEGRO_WAYLAND_WITH_FRACTIONAL_SCALE
+   struct wp_fractional_scale_manager_v1 *manager = _wl_global("wp_fractional_scale_manager_v1");
+   struct wp_viewporter *viewporter = _wl_global("wp_viewporter");
+#endif
+
+   memset(entered, 0, sizeof(entered));
+   preferred_scale = 0;
+   wl_surface_add_listener(surface, &surface_listener, NULL);
+#ifdef ALLEGRO_WAYLAND_WITH_FRACTIONAL_SCALE
+   if ((manager) && (viewporter)) {
+      viewport = wp_viewporter_get_viewport(viewporter, surface);
+      fractional_scale = wp_fractional_scale_manager_v1_get_fractional_scale(manager, surface);
+      wp_fractional_scale_v1_add_listener(fractional_scale, &fractional_scale_listener, NULL);
+   }
+#endif
+}
+
+
+
 /* frame_done:
  *  The compositor shows what was committed: the next frame may be drawn.
  */
@@ -488,6 +586,7 @@ int _wl_create_window(int w, int h, int fullscreen, void (*on_frame)(void))
 
    _wl_lock();
    surface = wl_compositor_create_surface(_wl_global("wl_compositor"));
+   follow_the_scale();
 #ifdef ALLEGRO_WAYLAND_WITH_LIBDECOR
    if (!decorate_with_libdecor())
 #endif
@@ -546,10 +645,22 @@ void _wl_destroy_window(void)
       xdg_surface_destroy(xdg_surface);
       xdg_surface = NULL;
    }
+#ifdef ALLEGRO_WAYLAND_WITH_FRACTIONAL_SCALE
+   if (fractional_scale) {
+      wp_fractional_scale_v1_destroy(fractional_scale);
+      fractional_scale = NULL;
+   }
+#endif
+   if (viewport) {
+      wp_viewport_destroy(viewport);
+      viewport = NULL;
+   }
    if (surface) {
       wl_surface_destroy(surface);
       surface = NULL;
    }
+   memset(entered, 0, sizeof(entered));
+   preferred_scale = 0;
    configured = FALSE;
    wl_display_flush(_wl_display());
    _wl_unlock();
@@ -574,6 +685,67 @@ void _wl_window_size(int *w, int *h)
 struct wl_surface *_wl_window_surface(void)
 {
    return surface;
+}
+
+
+
+/* _wl_window_scale:
+ *  The scale the window is to be drawn at, in 120ths: the compositor's
+ *  preferred one, shown through the viewport, where it says one; else the
+ *  largest of the outputs the window is on (of the first output, until it
+ *  is on one), through the viewport where there is one, else as the
+ *  buffer's scale.
+ */
+int _wl_window_scale(int *by_viewport)
+{
+   int i, scale = 0;
+
+   *by_viewport = (viewport != NULL);
+   if ((viewport) && (preferred_scale > 0))
+      return preferred_scale;
+
+   for (i = 0; i < MAX_ENTERED; i++) {
+      if (entered[i])
+         scale = MAX(scale, _wl_output_scale(entered[i]));
+   }
+   if (scale <= 0)
+      scale = _wl_output_scale(NULL);
+   /* A whole scale needs a compositor that takes the buffer's (version 3). */
+   if ((!viewport) && ((!surface) || (wl_surface_get_version(surface) < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)))
+      scale = 1;
+   return MAX(scale, 1) * WHOLE_SCALE;
+}
+
+
+
+/* _wl_window_set_buffer_scale:
+ *  The buffer attached next is of a window of `w' x `h' at `scale': the
+ *  viewport shows it at that size, or the surface takes the scale, with
+ *  the commit that attaches it.
+ */
+void _wl_window_set_buffer_scale(int scale, int by_viewport, int w, int h)
+{
+   if (!surface)
+      return;
+   if ((by_viewport) && (viewport))
+      wp_viewport_set_destination(viewport, w, h);
+   else if (wl_surface_get_version(surface) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
+      wl_surface_set_buffer_scale(surface, MAX(scale / WHOLE_SCALE, 1));
+}
+
+
+
+/* _wl_window_output_gone:
+ *  The window is no longer on `output' (it left it, or it went away).
+ */
+void _wl_window_output_gone(struct wl_output *output)
+{
+   int i;
+
+   for (i = 0; i < MAX_ENTERED; i++) {
+      if (entered[i] == output)
+         entered[i] = NULL;
+   }
 }
 
 

@@ -16,6 +16,7 @@ extern "C" {
 
 
 struct wl_display;
+struct wl_output;
 struct wl_surface;
 struct wl_shm;
 struct xdg_toplevel;
@@ -53,12 +54,22 @@ extern void *_wl_global(AL_CONST char *interface_name);
 
 /* The width and height of the first output, 0 while it has not said. */
 extern void _wl_output_size(int *width, int *height);
+/* The scale of an output (of the first, if NULL): 1, or 2 and more on a HiDPI
+ * screen; 0 for one that is not bound.
+ */
+extern int _wl_output_scale(struct wl_output *output);
 
 /* What the connection's thread does after each round of events, and at once
  * after _wl_wake() (NULL for nothing): the window's drawing.
  */
 extern void _wl_set_redraw(void (*proc)(void));
 extern void _wl_wake(void);
+
+
+/* Where the picture is in the window, in the window's pixels: its middle,
+ * where the compositor gave the window a size of its own (wlgfx.c).
+ */
+extern void _wl_picture_origin(int *x, int *y);
 
 
 /* The window (wlwindow.c): a toplevel surface of `w' x `h', full screen
@@ -75,6 +86,18 @@ extern void _wl_window_size(int *width, int *height);
 extern void _wl_destroy_window(void);
 /* The window's surface, NULL when there is none. */
 extern struct wl_surface *_wl_window_surface(void);
+/* The scale the window is to be drawn at, in 120ths (120 for 1, 180 for 1.5):
+ * the one the compositor prefers for it, where it says one
+ * (wp_fractional_scale_v1), else the largest of the outputs it is on. With
+ * `*by_viewport' TRUE, a buffer of any size is shown at the window's size
+ * (wp_viewporter), and the scale may be any; else it is a whole one, given
+ * as the buffer's scale.
+ */
+extern int _wl_window_scale(int *by_viewport);
+/* The buffer attached next is for a window of `w' x `h' at `scale' (in 120ths). */
+extern void _wl_window_set_buffer_scale(int scale, int by_viewport, int w, int h);
+/* The window is no longer on `output'. */
+extern void _wl_window_output_gone(struct wl_output *output);
 /* Asks for a frame callback after the surface's next commit, unless one is awaited. */
 extern void _wl_request_frame(void);
 extern int _wl_frame_pending(void);
