@@ -15,6 +15,7 @@
 
 #include "judgement.h"
 #include "picture.h"
+#include "png_file.h"
 #include "process.h"
 #include "scratch_dir.h"
 #include "verdicts.h"
@@ -199,6 +200,53 @@ TEST(picture_check, ends_with_the_status_of_each_verdict_and_says_the_judgement)
         how.capture_output = true;
         how.capture_errors = true;
         probe::process check({COMBSWEEP_PICTURE_CHECK, file}, how);
+        const auto status = check.wait_for_exit(std::chrono::seconds(60));
+        ASSERT_TRUE(status && WIFEXITED(*status)) << "combsweep-picture-check did not end";
+        EXPECT_EQ(WEXITSTATUS(*status), c.status) << check.output();
+        EXPECT_NE(check.output().find(c.says), std::string::npos) << check.output();
+    }
+}
+
+// The picture at a scale, as a screen of that scale shows it pixel for pixel, `scaled_width` x
+// `scaled_height`: each pixel is the picture's pixel it falls in.
+probe::rgb_image scaled(std::vector<std::uint32_t> picture, int scaled_width, int scaled_height) {
+    probe::rgb_image image{scaled_width, scaled_height, {}};
+    for (int y = 0; y < scaled_height; ++y) {
+        for (int x = 0; x < scaled_width; ++x) {
+            const std::uint32_t value = at(picture, x * probe::width / scaled_width, y * probe::height / scaled_height);
+            image.rgb.push_back(static_cast<std::uint8_t>(value >> 16));
+            image.rgb.push_back(static_cast<std::uint8_t>(value >> 8));
+            image.rgb.push_back(static_cast<std::uint8_t>(value));
+        }
+    }
+    return image;
+}
+
+TEST(picture_check, judges_a_picture_at_a_scale_and_finds_one_smoothed) {
+    const scratch_dir work("picture-check");
+    probe::rgb_image smoothed = scaled(swept({}), 960, 720);
+    smoothed.rgb[(std::size_t{1} * 960 + 2) * 3] = 5;  // (2, 1) is in the block of (1, 0), black there
+    struct {
+        const char* what;
+        const char* scale;
+        probe::rgb_image image;
+        int status;
+        const char* says;
+    } const cases[] = {
+        {"exact at 2", "2", scaled(swept({}), 1280, 960), probe::exact_status, "exact"},
+        {"exact at 1.5", "1.5", scaled(swept({}), 960, 720), probe::exact_status, "exact"},
+        {"caught up at 1.25", "1.25", scaled(swept({74}), 800, 600), probe::caught_up_status, "caught up: "},
+        {"smoothed", "1.5", smoothed, probe::wrong_status, "smoothed: 1 pixels"},
+        {"not the scale's size", "2", scaled(swept({}), 960, 720), probe::unreadable_status, "is not 1280x960"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = work / "picture.png";
+        ASSERT_TRUE(probe::write_png(file, c.image));
+        probe::launch how;
+        how.capture_output = true;
+        how.capture_errors = true;
+        probe::process check({COMBSWEEP_PICTURE_CHECK, "--scale", c.scale, file}, how);
         const auto status = check.wait_for_exit(std::chrono::seconds(60));
         ASSERT_TRUE(status && WIFEXITED(*status)) << "combsweep-picture-check did not end";
         EXPECT_EQ(WEXITSTATUS(*status), c.status) << check.output();
