@@ -26,7 +26,7 @@ trap 'kill "$session" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$sh
 judgement="no picture of the output came"
 finished=0
 while kill -0 "$session" 2>/dev/null; do
-  newest=$(find "$shots" -name 'shot-*.png' 2>/dev/null | sort | tail -n 1)
+  newest=$(find "$shots" -name 'shot-*.png' 2>/dev/null | sort | tail -n 1 || true)
   if [[ -n $newest ]]; then
     status=0
     judgement=$("$check" --scale 1.5 "$newest" 2>&1) || status=$?
