@@ -246,12 +246,13 @@ protected:
     int output_height() const override { return 600; }
 };
 
-// Each with libdecor's frame and with the shell's own (the configure each reads its size from).
+// Each with the shell's own frame (sway draws it) and with libdecor's, which the configuration takes
+// (the configure each reads its size from).
 TEST_F(wayland_port_sized, a_window_the_compositor_sizes_shows_the_exact_picture_in_its_middle_on_black) {
     const scratch_dir config("wayland-config");
-    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 0\n";
+    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 1\n";
     for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"ALLEGRO=" + config.path().string()}}) {
-        SCOPED_TRACE(more.empty() ? "with libdecor" : "libdecor = 0");
+        SCOPED_TRACE(more.empty() ? "the shell's frame" : "libdecor = 1");
         const auto program = start(32, "", more);
         ASSERT_TRUE(said(*program, "ready\n")) << program->output();
         ASSERT_TRUE(has_keyboard(*program)) << program->output();
@@ -292,9 +293,9 @@ TEST_F(wayland_port_sized, the_pointer_over_a_window_the_compositor_sizes_is_whe
 
 TEST_F(wayland_port_sized, the_full_screen_driver_shows_the_exact_picture_in_the_middle_on_black) {
     const scratch_dir config("wayland-config");
-    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 0\n";
+    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 1\n";
     for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"ALLEGRO=" + config.path().string()}}) {
-        SCOPED_TRACE(more.empty() ? "with libdecor" : "libdecor = 0");
+        SCOPED_TRACE(more.empty() ? "the shell's frame" : "libdecor = 1");
         const auto program = start(32, "fullscreen", more);
         ASSERT_TRUE(said(*program, "ready\n")) << program->output();
         ASSERT_TRUE(has_keyboard(*program)) << program->output();

@@ -1,8 +1,9 @@
 // The program on Wayland itself, with no X server anywhere: a headless sway
 // of the test's own (probe/wayland.h), with a keyboard of the probe's own on
-// its seat for the whole session. The exact picture at 32 bits, with and
-// without libdecor (in sway, the frame is the compositor's either way; the
-// program's mapped files tell the two apart), and with an X server beside
+// its seat for the whole session. The exact picture at 32 bits, without
+// libdecor and with it (sway draws the frame itself, so the window leaves
+// libdecor out unless the configuration takes it; the program's mapped files
+// tell the two apart), and with an X server beside
 // the compositor (the window is the compositor's own), and Escape ending it
 // with 0; a sweep held up (SIGSTOP, then SIGCONT) caught up
 // by the program's rule; the window titled and named for the program, and its
@@ -103,35 +104,40 @@ TEST_F(wayland, draws_the_exact_picture_at_32_bits_and_ends_with_status_0_on_esc
     expect_exact_runs(exact_attempts, [&] { return run(); });
 }
 
-// libdecor left out: the window asks the compositor for its frame itself (xdg-decoration).
-TEST_F(wayland, without_libdecor_draws_the_exact_picture_too) {
+// libdecor taken by the configuration, where sway draws the frame: libdecor leaves the frame to
+// the compositor, and the window is laid out through libdecor's configure.
+TEST_F(wayland, with_libdecor_taken_by_the_configuration_draws_the_exact_picture_too) {
     const scratch_dir config("wayland-config");
-    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 0\n";
+    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 1\n";
     expect_exact_runs(exact_attempts, [&] { return run({"ALLEGRO=" + config.path().string()}); });
 }
 
-// The two ways the window gets its frame: libdecor loaded where it is there (as scripts/test
-// installs it), left out where the configuration says so; each as the program's own mapped
-// files show it, since in sway the frame is the compositor's either way.
-TEST_F(wayland, loads_libdecor_for_its_frame_unless_the_configuration_leaves_it_out) {
+// The ways the window gets its frame, as the program's own mapped files show them: where the
+// compositor draws it (sway), libdecor is left out, unless the configuration takes it
+// (`libdecor = 1'); `libdecor = 0' leaves it out wherever. Where the compositor draws none,
+// libdecor is taken (frameless_test.cpp, in weston).
+TEST_F(wayland, leaves_libdecor_out_where_the_compositor_draws_the_frame_unless_the_configuration_takes_it) {
     void* libdecor = dlopen("libdecor-0.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (libdecor == nullptr) {
         GTEST_SKIP() << "libdecor-0-0, which scripts/test installs, is not here";
     }
     dlclose(libdecor);
-    const scratch_dir config("wayland-config");
-    std::ofstream(config / "allegro.cfg") << "[wayland]\nlibdecor = 0\n";
-    for (const bool with_libdecor : {true, false}) {
-        SCOPED_TRACE(with_libdecor ? "with libdecor" : "libdecor = 0");
+    struct frame_case {
+        const char* configuration;  // the [wayland] section's libdecor line, "" for none
+        bool loads_libdecor;
+    };
+    for (const frame_case& c :
+         {frame_case{"", false}, frame_case{"libdecor = 1", true}, frame_case{"libdecor = 0", false}}) {
+        SCOPED_TRACE(*c.configuration != '\0' ? c.configuration : "no configuration");
+        const scratch_dir config("wayland-config");
+        std::ofstream(config / "allegro.cfg") << "[wayland]\n" << c.configuration << "\n";
         probe::launch how = in_session();
-        if (!with_libdecor) {
-            how.environment.push_back("ALLEGRO=" + config.path().string());
-        }
+        how.environment.push_back("ALLEGRO=" + config.path().string());
         probe::process program(program_command(COMBSWEEP_PROGRAM), how);
         ASSERT_FALSE(window_tree(program).empty());
         std::ifstream maps("/proc/" + std::to_string(program.pid()) + "/maps");
         const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(mapped.find("libdecor-0.so") != std::string::npos, with_libdecor);
+        EXPECT_EQ(mapped.find("libdecor-0.so") != std::string::npos, c.loads_libdecor);
         keyboard_->key(probe::evdev_escape, true);
         std::this_thread::sleep_for(80ms);
         keyboard_->key(probe::evdev_escape, false);

@@ -6,13 +6,15 @@
  *      tiled: a kiosk maximizes every window), or the program asks for the
  *      full screen, which the compositor sizes: the graphics driver then
  *      shows the picture in the middle, on black (wlgfx.c). Its frame (title
- *      bar, close button) is drawn by libdecor where libdecor is there (it
- *      is loaded as the window is made, so that a program runs where it is
- *      not, and libdecor itself leaves the frame to a compositor that draws
- *      one), else by the compositor where it offers to (xdg-decoration);
- *      otherwise the window is bare, as some compositors (GNOME's) leave a
- *      window that draws no frame of its own. `[wayland] libdecor = 0' in
- *      the configuration leaves libdecor out. The window is titled as the
+ *      bar, close button) is drawn by the compositor where it offers to
+ *      (xdg-decoration: sway, KDE and the other wlroots compositors), else
+ *      by libdecor where libdecor is there (it is loaded as the window is
+ *      made, so that a program runs where it is not; some 7 ms and 7 MiB
+ *      that a compositor which draws the frame has no need of); otherwise
+ *      the window is bare, as some compositors (GNOME's) leave a window that
+ *      draws no frame of its own. `[wayland] libdecor' in the configuration
+ *      says otherwise: 0 leaves libdecor out, 1 takes it wherever it is
+ *      there (it then leaves the frame to a compositor that draws one). The window is titled as the
  *      program asks (the program's name by default) and its application id
  *      is the program's name, so that a desktop finds its entry. The close
  *      button calls the program's callback, as on X11, and does nothing
@@ -291,14 +293,18 @@ static struct libdecor_frame_interface decor_frame_interface = {
 
 
 /* libdecor_wanted:
- *  Whether the configuration lets the window take libdecor (it does unless
- *  `[wayland] libdecor = 0').
+ *  Whether the window is to take libdecor: where the compositor draws no
+ *  frames itself, unless the configuration says otherwise (`[wayland]
+ *  libdecor = 0' never, `= 1' wherever libdecor is there).
  */
 static int libdecor_wanted(void)
 {
    char tmp1[64], tmp2[64];
+   int wanted = get_config_int(uconvert_ascii("wayland", tmp1), uconvert_ascii("libdecor", tmp2), -1);
 
-   return get_config_int(uconvert_ascii("wayland", tmp1), uconvert_ascii("libdecor", tmp2), 1);
+   if (wanted >= 0)
+      return wanted != 0;
+   return _wl_global("zxdg_decoration_manager_v1") == NULL;
 }
 
 
