@@ -432,6 +432,21 @@ void virtual_keyboard::key(unsigned code, bool down) {
     wl_display_roundtrip(state_->display);
 }
 
+std::optional<std::vector<std::uint32_t>> finished_picture(
+    const std::function<std::optional<std::vector<std::uint32_t>>()>& look, clock::duration bound) {
+    std::optional<std::vector<std::uint32_t>> before;
+    std::optional<std::vector<std::uint32_t>> now;
+    const bool finished = poll_until(
+        clock::now() + bound,
+        [&] {
+            before = std::move(now);
+            now = look();
+            return now && before && *now == *before && shows_row(*now, height - 1);
+        },
+        50ms);
+    return finished ? now : std::nullopt;
+}
+
 wayland_outcome run_wayland_sweep(const wayland_session& session, virtual_keyboard& keyboard, const wayland_run& run) {
     wayland_outcome outcome;
     launch how;
@@ -466,19 +481,13 @@ wayland_outcome run_wayland_sweep(const wayland_session& session, virtual_keyboa
         std::this_thread::sleep_for(run.hold_up);
         stall.update();
     }
-    // Finished once the last row shows and a picture after it is the same.
-    outcome.finished = poll_until(
-        clock::now() + run.bound,
-        [&] {
-            auto taken = session.screenshot();
-            if (!taken) {
-                return false;
-            }
-            const bool same = *taken == shown;
-            shown = std::move(*taken);
-            return same && shows_row(shown, height - 1);
-        },
-        50ms);
+    const auto finished = finished_picture([&] { return session.screenshot(); }, run.bound);
+    outcome.finished = finished.has_value();
+    if (finished) {
+        shown = *finished;
+    } else if (auto taken = session.screenshot()) {
+        shown = std::move(*taken);
+    }
     outcome.pixels = shown;
     keyboard.key(evdev_escape, true);
     std::this_thread::sleep_for(50ms);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,12 @@ struct wayland_run {
     clock::duration bound = std::chrono::seconds(60);
     clock::duration hold_up{};  // if above zero: the program stopped for so long once rows show
 };
+
+// Takes pictures with `look` (raw values 0xRRGGBB of 640x480, or nothing if none could be taken)
+// until one shows the sweep's last row and the next is the same: that picture, or nothing if none
+// did within `bound`.
+std::optional<std::vector<std::uint32_t>> finished_picture(
+    const std::function<std::optional<std::vector<std::uint32_t>>()>& look, clock::duration bound);
 
 // Runs the program in the session: waits for its first row, holds it up if asked, waits for the
 // last row to show and stand, takes the picture, types Escape, waits for the end.

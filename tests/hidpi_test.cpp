@@ -82,27 +82,6 @@ std::optional<std::vector<std::uint32_t>> picture_in_blocks(const probe::rgb_ima
     return picture;
 }
 
-// The finished picture as `look` takes it: once its last row shows and a second look finds it the
-// same (within a minute); nothing if it never does.
-template <typename look_at>
-std::optional<std::vector<std::uint32_t>> finished_picture(look_at look) {
-    std::optional<std::vector<std::uint32_t>> before;
-    std::optional<std::vector<std::uint32_t>> now;
-    const bool finished = probe::poll_until(
-        probe::clock::now() + 60s,
-        [&] {
-            before = std::move(now);
-            now = look();
-            if (!now || !before || *now != *before) {
-                return false;
-            }
-            const std::vector<std::uint32_t> last_row(now->end() - probe::width, now->end());
-            return probe::row_drawn(last_row, probe::height - 1, 24);
-        },
-        100ms);
-    return finished ? now : std::nullopt;
-}
-
 TEST(hidpi_weston, at_scale_2_the_picture_is_exact_in_blocks_of_2_by_2) {
     if (const std::string why = cannot_run_program(); !why.empty()) {
         GTEST_SKIP() << why;
@@ -122,13 +101,15 @@ TEST(hidpi_weston, at_scale_2_the_picture_is_exact_in_blocks_of_2_by_2) {
     probe::process program(program_command(COMBSWEEP_PROGRAM), how);
 
     std::string why = "no screenshot";
-    const auto picture = finished_picture([&]() -> std::optional<std::vector<std::uint32_t>> {
-        const auto shot = session.screenshot();
-        if (!shot) {
-            return std::nullopt;
-        }
-        return picture_in_blocks(*shot, hidpi, why);
-    });
+    const auto picture = probe::finished_picture(
+        [&]() -> std::optional<std::vector<std::uint32_t>> {
+            const auto shot = session.screenshot();
+            if (!shot) {
+                return std::nullopt;
+            }
+            return picture_in_blocks(*shot, hidpi, why);
+        },
+        60s);
     ASSERT_TRUE(picture) << why << "; the program said: " << program.output();
     const probe::judgement judged = probe::judge(*picture, 24);
     EXPECT_NE(judged.kind, probe::verdict::wrong) << judged.report;
@@ -178,7 +159,7 @@ TEST(hidpi_sway, as_the_outputs_scale_changes_the_window_takes_buffers_of_its_sc
     how.environment.push_back("WAYLAND_DEBUG=client");
     probe::process program(program_command(COMBSWEEP_PROGRAM), how);
 
-    const auto before = finished_picture([&] { return session.screenshot(); });
+    const auto before = probe::finished_picture([&] { return session.screenshot(); }, 60s);
     ASSERT_TRUE(before) << "the sweep did not finish: " << log().substr(0, 4000);
     EXPECT_NE(probe::judge(*before, 24).kind, probe::verdict::wrong) << probe::judge(*before, 24).report;
 
@@ -201,7 +182,7 @@ TEST(hidpi_sway, as_the_outputs_scale_changes_the_window_takes_buffers_of_its_sc
         EXPECT_TRUE(taken) << "no buffers of " << to.width << "x" << to.height << " at scale " << to.scale;
     }
 
-    const auto after = finished_picture([&] { return session.screenshot(); });
+    const auto after = probe::finished_picture([&] { return session.screenshot(); }, 60s);
     ASSERT_TRUE(after) << "the picture did not come back whole";
     EXPECT_EQ(*after, *before);
 

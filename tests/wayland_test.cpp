@@ -10,7 +10,7 @@
 // close button, which the program does not handle, leaving it running; no
 // compositor and no X server, the words and status of a machine with no
 // display; a compositor that goes away mid-sweep, the program ending with the
-// words that say so, not hanging. The program is this tree's build, or one
+// words that say so, not hanging; a full repaint showing the whole picture. The program is this tree's build, or one
 // that the environment names (a packaged one, an ARM one under qemu-user:
 // tests/program_command.h).
 #include <dlfcn.h>
@@ -151,6 +151,27 @@ TEST_F(wayland, leaves_libdecor_out_where_the_compositor_draws_the_frame_unless_
 TEST_F(wayland, with_an_x_display_beside_the_compositor_the_window_is_the_compositors_own) {
     const probe::xvfb server(24);
     expect_exact_runs(exact_attempts, [&] { return run({"DISPLAY=" + server.display_name()}); });
+}
+
+// A full repaint (the workspace switched away and back): sway draws the whole window again from the
+// buffer it holds, not only what its last commit damaged, so that buffer must hold every line
+// drawn, whichever of the two the compositor held last. The finished picture, repainted whole,
+// is as it was.
+TEST_F(wayland, a_full_repaint_shows_the_whole_picture) {
+    probe::process program(program_command(COMBSWEEP_PROGRAM), in_session());
+    const auto finished = probe::finished_picture([&] { return session_->screenshot(); }, 60s);
+    ASSERT_TRUE(finished) << "the sweep did not finish: " << program.output();
+    for (const char* workspace : {"workspace 2", "workspace 1"}) {
+        ASSERT_TRUE(session_->command(workspace)) << workspace;
+    }
+    const auto repainted = probe::finished_picture([&] { return session_->screenshot(); }, 60s);
+    ASSERT_TRUE(repainted) << "the picture did not come back whole after the switch";
+    std::string report;
+    EXPECT_EQ(probe::count_differences(*repainted, *finished, report), 0) << report;
+    keyboard_->key(probe::evdev_escape, true);
+    std::this_thread::sleep_for(50ms);
+    keyboard_->key(probe::evdev_escape, false);
+    expect_exit_status(program.wait_for_exit(30s), 0);
 }
 
 TEST_F(wayland, a_sweep_held_up_catches_up_by_the_programs_rule_and_still_finishes) {
