@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -73,12 +74,13 @@ std::optional<rgb_image> weston_session::screenshot() const {
     if (!status || *status != 0) {
         return std::nullopt;
     }
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        if (entry.path().extension() == ".png") {
-            return read_png(entry.path().string());
-        }
+    const std::filesystem::directory_iterator files(folder, ignored);
+    const auto shot =
+        std::find_if(begin(files), end(files), [](const auto& entry) { return entry.path().extension() == ".png"; });
+    if (shot == end(files)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return read_png(shot->path().string());
 }
 
 }  // namespace probe
