@@ -250,7 +250,7 @@ private:
     frame_state frame_;
 };
 
-wayland_session::wayland_session(int output_width, int output_height)
+wayland_session::wayland_session(int output_width, int output_height, const std::vector<std::string>& more_config)
     : output_width_(output_width), output_height_(output_height) {
     std::string pattern = "/tmp/combsweep-wayland.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -265,6 +265,9 @@ wayland_session::wayland_session(int output_width, int output_height)
                << "default_border none\n"
                << "default_floating_border none\n"
                << "focus_follows_mouse no\n";
+        for (const std::string& line : more_config) {
+            config << line << "\n";
+        }
     }
     if (as_root &&
         (chown(dir_.c_str(), nobody, nobody) != 0 || chown((dir_ + "/config").c_str(), nobody, nobody) != 0)) {
@@ -341,6 +344,11 @@ struct virtual_keyboard::state {
     wl_seat* seat = nullptr;
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
+    // The keyboard's keymap and the state of its modifiers, which a virtual keyboard sends itself:
+    // the compositor tells its clients the modifiers it is told, and works out none from the keys.
+    xkb_context* context = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* modifiers = nullptr;
 };
 
 namespace {
@@ -360,12 +368,8 @@ void global_removed(void*, wl_registry*, uint32_t) {
 
 const wl_registry_listener registry_listener = {global_added, global_removed};
 
-// The keymap of a US keyboard, as xkbcommon writes it, in a file of its own: {fd, size}.
-std::pair<int, std::size_t> us_keymap() {
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names = {nullptr, nullptr, "us", nullptr, nullptr};
-    xkb_keymap* keymap =
-        context != nullptr ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+// `keymap` as xkbcommon writes it, in a file of its own: {fd, size}; fd -1 if it cannot be had.
+std::pair<int, std::size_t> keymap_file(xkb_keymap* keymap) {
     char* text = keymap != nullptr ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
     int fd = -1;
     std::size_t size = 0;
@@ -378,8 +382,6 @@ std::pair<int, std::size_t> us_keymap() {
         }
     }
     std::free(text);
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
     return {fd, size};
 }
 
@@ -401,8 +403,21 @@ virtual_keyboard::virtual_keyboard(const wayland_session& session) : state_(std:
         throw std::runtime_error("the compositor offers no seat or no virtual keyboard");
     }
     state_->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(state_->manager, state_->seat);
-    const auto [fd, size] = us_keymap();
-    if (fd < 0) {
+    // A US keyboard.
+    state_->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names = {nullptr, nullptr, "us", nullptr, nullptr};
+    state_->keymap = state_->context != nullptr
+                         ? xkb_keymap_new_from_names(state_->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                         : nullptr;
+    state_->modifiers = state_->keymap != nullptr ? xkb_state_new(state_->keymap) : nullptr;
+    const auto [fd, size] = keymap_file(state_->keymap);
+    if (fd < 0 || state_->modifiers == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        xkb_state_unref(state_->modifiers);
+        xkb_keymap_unref(state_->keymap);
+        xkb_context_unref(state_->context);
         wl_display_disconnect(state_->display);
         throw std::runtime_error("xkbcommon made no keymap");
     }
@@ -423,12 +438,24 @@ virtual_keyboard::~virtual_keyboard() {
     }
     wl_display_roundtrip(state_->display);
     wl_display_disconnect(state_->display);
+    xkb_state_unref(state_->modifiers);
+    xkb_keymap_unref(state_->keymap);
+    xkb_context_unref(state_->context);
 }
 
 void virtual_keyboard::key(unsigned code, bool down) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now().time_since_epoch()).count();
     zwp_virtual_keyboard_v1_key(state_->keyboard, static_cast<uint32_t>(ms), code,
                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    // xkbcommon numbers the keys as X does, 8 above evdev.
+    const auto changed = xkb_state_update_key(state_->modifiers, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+    if (changed != 0) {
+        zwp_virtual_keyboard_v1_modifiers(state_->keyboard,
+                                          xkb_state_serialize_mods(state_->modifiers, XKB_STATE_MODS_DEPRESSED),
+                                          xkb_state_serialize_mods(state_->modifiers, XKB_STATE_MODS_LATCHED),
+                                          xkb_state_serialize_mods(state_->modifiers, XKB_STATE_MODS_LOCKED),
+                                          xkb_state_serialize_layout(state_->modifiers, XKB_STATE_LAYOUT_EFFECTIVE));
+    }
     wl_display_roundtrip(state_->display);
 }
 

@@ -28,9 +28,10 @@ std::string wayland_session_missing();
 // A headless sway of our own; ended, with its runtime directory, with the object.
 class wayland_session {
 public:
-    // Starts it, its output `output_width` x `output_height` (the window's size by default);
-    // throws std::runtime_error if it does not start.
-    explicit wayland_session(int output_width = width, int output_height = height);
+    // Starts it, its output `output_width` x `output_height` (the window's size by default), with
+    // `more_config`'s lines in its configuration too; throws std::runtime_error if it does not start.
+    explicit wayland_session(int output_width = width, int output_height = height,
+                             const std::vector<std::string>& more_config = {});
     ~wayland_session();
     wayland_session(const wayland_session&) = delete;
     wayland_session& operator=(const wayland_session&) = delete;

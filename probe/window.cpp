@@ -50,13 +50,14 @@ bool wholly_on_screen(Display* display, Window window, const XWindowAttributes& 
            y + attributes.height <= HeightOfScreen(attributes.screen);
 }
 
-// True if `window` is the program's: named `title`, viewable at its full 640x480 size
-// (under a window manager it may show before its resize has been applied) and wholly
+// True if `window` is the program's: named `title`, viewable at its full size of `window_width` x
+// `window_height` (under a window manager it may show before its resize has been applied) and wholly
 // on the screen (the Windows build's window first shows off it, before it is moved).
-bool is_program_window(Display* display, Window window, const char* title) {
+bool is_program_window(Display* display, Window window, const char* title, int window_width, int window_height) {
     XWindowAttributes attributes{};
     return is_named(display, window, title) && XGetWindowAttributes(display, window, &attributes) != 0 &&
-           attributes.width == width && attributes.height == height && wholly_on_screen(display, window, attributes);
+           attributes.width == window_width && attributes.height == window_height &&
+           wholly_on_screen(display, window, attributes);
 }
 
 // True if `window` is a message box named `title`: transient for its owner.
@@ -101,11 +102,19 @@ connection::~connection() {
 
 std::optional<Window> find_window(Display* display, const char* title, clock::time_point deadline,
                                   std::chrono::microseconds pause) {
+    return find_window_sized(display, title, width, height, deadline, pause);
+}
+
+std::optional<Window> find_window_sized(Display* display, const char* title, int window_width, int window_height,
+                                        clock::time_point deadline, std::chrono::microseconds pause) {
+    const auto sized = [window_width, window_height](Display* d, Window w, const char* t) {
+        return is_program_window(d, w, t, window_width, window_height);
+    };
     std::optional<Window> found;
     poll_until(
         deadline,
         [&] {
-            found = search_below(display, DefaultRootWindow(display), title, is_program_window);
+            found = search_below(display, DefaultRootWindow(display), title, sized);
             return found.has_value();
         },
         pause);
@@ -149,26 +158,26 @@ std::vector<std::uint32_t> read_pixels(Display* display, Window window) {
 
 namespace {
 
-// The pixels of `image` (`rows` rows of `width`) as raw values, row by row.
-std::vector<std::uint32_t> pixels_of(XImage* image, int rows) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * rows);
+// The pixels of `image` (`rows` rows of `columns`) as raw values, row by row.
+std::vector<std::uint32_t> pixels_of(XImage* image, int rows, int columns = width) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(columns) * rows);
     // 32-bit pixels in this machine's byte order, as Xvfb and most servers send them, are copied
     // row by row; anything else goes through XGetPixel, pixel by pixel.
     const std::uint32_t probe_word = 1;
     const bool lsb_first_machine = *reinterpret_cast<const unsigned char*>(&probe_word) == 1;
     if (image->bits_per_pixel == 32 && (image->byte_order == LSBFirst) == lsb_first_machine) {
         for (int y = 0; y < rows; ++y) {
-            std::memcpy(&pixels[static_cast<std::size_t>(y) * width],
+            std::memcpy(&pixels[static_cast<std::size_t>(y) * columns],
                         image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
-                        sizeof(std::uint32_t) * width);
+                        sizeof(std::uint32_t) * columns);
         }
         const std::uint32_t depth_mask = image->depth >= 32 ? 0xFFFFFFFFu : (1u << image->depth) - 1u;
         std::transform(pixels.begin(), pixels.end(), pixels.begin(),
                        [depth_mask](std::uint32_t pixel) { return pixel & depth_mask; });
     } else {
         for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < width; ++x) {
-                pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+            for (int x = 0; x < columns; ++x) {
+                pixels[static_cast<std::size_t>(y) * columns + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y));
             }
         }
     }
@@ -183,6 +192,16 @@ std::vector<std::uint32_t> read_rows(Display* display, Window window, int top, i
         throw std::runtime_error("XGetImage failed");
     }
     auto pixels = pixels_of(image, rows);
+    XDestroyImage(image);
+    return pixels;
+}
+
+std::vector<std::uint32_t> read_area(Display* display, Window window, int area_width, int area_height) {
+    XImage* image = XGetImage(display, window, 0, 0, area_width, area_height, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        throw std::runtime_error("XGetImage failed");
+    }
+    auto pixels = pixels_of(image, area_height, area_width);
     XDestroyImage(image);
     return pixels;
 }

@@ -35,6 +35,11 @@ private:
 std::optional<Window> find_window(Display* display, const char* title, clock::time_point deadline,
                                   std::chrono::microseconds pause = std::chrono::milliseconds(2));
 
+// The same for a window of `window_width` x `window_height`.
+std::optional<Window> find_window_sized(Display* display, const char* title, int window_width, int window_height,
+                                        clock::time_point deadline,
+                                        std::chrono::microseconds pause = std::chrono::milliseconds(2));
+
 // A viewable message box named `title`: a window of that name that is transient
 // for another one (its owner), once there is one; nothing by `deadline`.
 std::optional<Window> find_message_box(Display* display, const char* title, clock::time_point deadline);
@@ -51,6 +56,9 @@ int window_depth(Display* display, Window window);
 
 // Every pixel of the window's 640x480 area as raw pixel values, row by row.
 std::vector<std::uint32_t> read_pixels(Display* display, Window window);
+
+// Every pixel of the window's `area_width` x `area_height` area, the same way.
+std::vector<std::uint32_t> read_area(Display* display, Window window, int area_width, int area_height);
 
 // Rows top to top + rows - 1 of the window's 640x480 area, the same way.
 std::vector<std::uint32_t> read_rows(Display* display, Window window, int top, int rows);

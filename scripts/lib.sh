@@ -79,7 +79,8 @@ build_packages=(g++ cmake make pkg-config libx11-dev libxtst-dev libpng-dev libg
 build() {
   say "building in ${build_dir#"$PWD"/}"
   mkdir -p "$build_dir"
-  logged "$build_dir/configure.log" cmake -S "$top" -B "$build_dir" -DCOMBSWEEP_ALLEGRO_PREFIX="${native_allegro:-}"
+  logged "$build_dir/configure.log" cmake -S "$top" -B "$build_dir" -DCOMBSWEEP_ALLEGRO_PREFIX="${native_allegro:-}" \
+    -DCOMBSWEEP_ALLEGRO_TARBALL="${allegro_tarball:-}"
   logged "$build_dir/build.log" cmake --build "$build_dir" --parallel "$(nproc)" ${1:+--target "$@"}
 }
 
