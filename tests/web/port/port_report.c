@@ -8,6 +8,7 @@
  *        first tick after MS ms    install_int()'s first tick, of a period
  *                                  of PERIOD_MS, came MS ms after the call
  *        rested MS ms              rest(REST_MS) took MS ms
+ *        window at N bits          the screen's colour depth, as it is open
  *        ready                     the window is open (its top left corner
  *                                  drawn white, and across it below that
  *                                  blocks of red, green, blue and white,
@@ -24,11 +25,22 @@
  *        mouse buttons B           mouse_b changed
  *        mouse wheel Z             mouse_z changed
  *        message closed            the message box (asked for with M) was closed
+ *        scrolled to X Y           scroll_screen(X, Y) (asked for with S:
+ *                                  to the virtual screen's other corner)
+ *                                  has returned
+ *        asked to scroll to X Y    request_scroll(X, Y) (asked for with T:
+ *                                  back to 0 0) said 0
+ *        shown after N polls       poll_scroll() then said 0, after N
+ *                                  times non-zero
+ *        triple buffering T        enable_triple_buffer() said 0 (T 1)
+ *                                  or not (T 0), with a virtual screen
  *
- *      Its one argument, if it is given, is the colour depth of its window
+ *      Its first argument, if it is given, is the colour depth of its window
  *      (8, 15, 16, 24 or 32, 32 by default): it lists them all, as a program
  *      that draws in them does; at 8 bits its colours are in a palette of
- *      its own. X ends it with exit(3), Escape by returning 0 from main. A
+ *      its own. A second, "virtual", gives it a virtual screen of 1280x960,
+ *      whose other corner, (640, 480) to (1279, 959), has the same blocks
+ *      in the other order (white, blue, green, red). X ends it with exit(3), Escape by returning 0 from main. A
  *      window that cannot be opened is said in the library's message box,
  *      and ends it with 1.
  */
@@ -83,6 +95,8 @@ static const struct {
 int main(int argc, char *argv[])
 {
    int depth = (argc > 1) ? atoi(argv[1]) : 32;
+   int virtual_screen = (argc > 2) && (strcmp(argv[2], "virtual") == 0);
+   int polls;
    PALETTE palette;
    char was_down[KEY_MAX] = {0};
    int x = -1, y = -1, buttons = 0, wheel = 0, shifts = 0;
@@ -104,7 +118,7 @@ int main(int argc, char *argv[])
    install_keyboard();
    install_mouse();
    set_color_depth(depth);
-   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0) {
+   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, virtual_screen ? 1280 : 0, virtual_screen ? 960 : 0) != 0) {
       allegro_message("%s", allegro_error);
       return 1;
    }
@@ -121,7 +135,15 @@ int main(int argc, char *argv[])
    rectfill(screen, 160, 40, 319, 79, makecol(0, 255, 0));
    rectfill(screen, 320, 40, 479, 79, makecol(0, 0, 255));
    rectfill(screen, 480, 40, 639, 79, makecol(255, 255, 255));
+   if (virtual_screen) {
+      rectfill(screen, 640, 520, 799, 559, makecol(255, 255, 255));
+      rectfill(screen, 800, 520, 959, 559, makecol(0, 0, 255));
+      rectfill(screen, 960, 520, 1119, 559, makecol(0, 255, 0));
+      rectfill(screen, 1120, 520, 1279, 559, makecol(255, 0, 0));
+      printf("triple buffering %d\n", enable_triple_buffer() == 0);
+   }
    set_uformat(U_UTF8);
+   printf("window at %d bits\n", bitmap_color_depth(screen));
    printf("ready\n");
 
    while (!key[KEY_ESC]) {
@@ -142,6 +164,16 @@ int main(int argc, char *argv[])
          else if (scancode == KEY_M) {
             allegro_message("%s", MESSAGE);
             printf("message closed\n");
+         }
+         else if (scancode == KEY_S) {
+            scroll_screen(640, 480);
+            printf("scrolled to 640 480\n");
+         }
+         else if (scancode == KEY_T) {
+            printf("asked to scroll to 0 0: %d\n", request_scroll(0, 0));
+            for (polls = 0; poll_scroll(); polls++)
+               rest(1);
+            printf("shown after %d polls\n", polls);
          }
          else if (scancode == KEY_X) {
             exit(3);

@@ -2,8 +2,13 @@
  *      Allegro 4 in a web browser: the graphics driver.
  *
  *      The screen is a plain bitmap in the program's memory, at the colour
- *      depth the program asked for (8, 15, 16, 24 or 32 bits), which the
- *      page's thread shares. Every line the program draws on is marked once
+ *      depth the program asked for (8, 15, 16, 24 or 32 bits) and as large
+ *      as the virtual screen it asked for, which the page's thread shares:
+ *      the canvas shows the view of it from the scroll offset
+ *      (scroll_screen(), which waits for the display frame that shows it,
+ *      and request_scroll() and poll_scroll() for triple buffering; the
+ *      library's page flipping, with video bitmaps made of the virtual
+ *      screen, scrolls too). Every line the program draws on is marked once
  *      the drawing is done (the screen's bank switch and its unwrite hook,
  *      as the X11 driver marks the lines it must send), and once per display
  *      frame the page copies the marked lines onto its canvas, at one canvas
@@ -34,6 +39,7 @@
  */
 
 
+#include <limits.h>
 #include <string.h>
 #include <emscripten.h>
 #include <emscripten/threading.h>
@@ -47,6 +53,10 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth);
 static void web_gfx_exit(BITMAP *bmp);
 static void web_gfx_vsync(void);
 static void web_gfx_set_palette(AL_CONST struct RGB *p, int from, int to, int retracesync);
+static int web_gfx_scroll(int x, int y);
+static int web_gfx_request_scroll(int x, int y);
+static int web_gfx_poll_scroll(void);
+static void web_gfx_enable_triple_buffer(void);
 
 
 GFX_DRIVER gfx_web_canvas =
@@ -57,12 +67,12 @@ GFX_DRIVER gfx_web_canvas =
    "Canvas",
    web_gfx_init,
    web_gfx_exit,
-   NULL, /* scroll */
+   web_gfx_scroll,
    web_gfx_vsync,
    web_gfx_set_palette,
-   NULL, /* request_scroll */
-   NULL, /* poll_scroll */
-   NULL, /* enable_triple_buffer */
+   web_gfx_request_scroll,
+   web_gfx_poll_scroll,
+   web_gfx_enable_triple_buffer,
    NULL, /* create_video_bitmap */
    NULL, /* destroy_video_bitmap */
    NULL, /* show_video_bitmap */
@@ -98,6 +108,9 @@ static int canvas_shown = FALSE;   /* the page copies the screen onto its canvas
 
 /* The line that the calling thread draws on, to be marked when it is done. */
 static _Thread_local int selected_line = -1;
+
+/* The view that the canvas shows, shared with the page (aintweb.h has what each word is). */
+static volatile int view[WEB_VIEW_WORDS] = { 0, 0, 0, 0 };
 
 /* The hold-up block that the page shares (aintweb.h has what each word is). */
 static volatile int hold_request[WEB_HOLD_WORDS] = { 0, -1, -1, -1, 0, 0, 0, 0 };
@@ -228,7 +241,8 @@ static void set_shifts(int color_depth)
 
 
 /* web_gfx_init:
- *  Makes a screen of `w' x `h' at `color_depth' and shows it on the page's
+ *  Makes a screen of `w' x `h' at `color_depth', of the virtual size `v_w'
+ *  x `v_h' (the screen's size where they are 0), and shows it on the page's
  *  canvas.
  */
 static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
@@ -245,25 +259,27 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    }
    bytes = BYTES_PER_PIXEL(color_depth);
 
-   if ((w <= 0) || (h <= 0) || ((v_w != 0) && (v_w != w)) || ((v_h != 0) && (v_h != h))) {
+   v_w = MAX(v_w, w);
+   v_h = MAX(v_h, h);
+   if ((w <= 0) || (h <= 0) || (v_w > INT_MAX / v_h / bytes)) {
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported virtual resolution"));
       return NULL;
    }
 
-   screen_pixels = _AL_MALLOC_ATOMIC(w * h * bytes);
-   dirty_lines = _AL_MALLOC_ATOMIC(h);
-   line_drawn = _AL_MALLOC_ATOMIC(h * sizeof(double));
-   line_ticks = _AL_MALLOC_ATOMIC(h * sizeof(int));
+   screen_pixels = _AL_MALLOC_ATOMIC(v_w * v_h * bytes);
+   dirty_lines = _AL_MALLOC_ATOMIC(v_h);
+   line_drawn = _AL_MALLOC_ATOMIC(v_h * sizeof(double));
+   line_ticks = _AL_MALLOC_ATOMIC(v_h * sizeof(int));
    if ((!screen_pixels) || (!dirty_lines) || (!line_drawn) || (!line_ticks)) {
       web_gfx_exit(NULL);
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
-   memset(screen_pixels, 0, w * h * bytes);
+   memset(screen_pixels, 0, v_w * v_h * bytes);
    memset(screen_palette, 0, sizeof(screen_palette));
-   screen_height = h;
-   memset((void *)dirty_lines, 0, h);
-   for (y = 0; y < h; y++) {
+   screen_height = v_h;
+   memset((void *)dirty_lines, 0, v_h);
+   for (y = 0; y < v_h; y++) {
       line_drawn[y] = -1;
       line_ticks[y] = -1;
    }
@@ -271,7 +287,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    /* Everything that can fail here is done before the page is given the screen: a depth whose
     * drawing code the program did not link (see web/patches/04) has no vtable.
     */
-   bmp = _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web_canvas, color_depth, w * bytes);
+   bmp = _make_bitmap(v_w, v_h, (uintptr_t)screen_pixels, &gfx_web_canvas, color_depth, v_w * bytes);
    if (!bmp) {
       web_gfx_exit(NULL);
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text(_get_vtable(color_depth)
@@ -284,8 +300,10 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    configured = get_config_string(uconvert_ascii("graphics", tmp1), uconvert_ascii("canvas", tmp2), NULL);
    selector = uconvert(configured ? configured : empty_string, U_CURRENT, buf, U_UTF8, sizeof(buf));
 
+   for (y = 0; y < WEB_VIEW_WORDS; y++)
+      view[y] = 0;
    shown = _web_canvas_show(selector, screen_pixels, dirty_lines, line_drawn, line_ticks, _web_timer_ticks_address(),
-                            &frames_shown, hold_request, w, h, color_depth, screen_palette);
+                            &frames_shown, hold_request, view, w, h, v_w, v_h, color_depth, screen_palette);
    if (shown != 0) {
       destroy_bitmap(bmp);
       web_gfx_exit(NULL);
@@ -303,7 +321,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 
    gfx_web_canvas.w = w;
    gfx_web_canvas.h = h;
-   gfx_web_canvas.vid_mem = w * h * bytes;
+   gfx_web_canvas.vid_mem = v_w * v_h * bytes;
 
    set_shifts(color_depth);
 
@@ -371,4 +389,62 @@ static void web_gfx_vsync(void)
    int seen = __atomic_load_n(&frames_shown, __ATOMIC_SEQ_CST);
 
    emscripten_futex_wait((void *)&frames_shown, seen, 100);
+}
+
+
+
+/* web_gfx_request_scroll:
+ *  Asks the page to show the view from (x, y) from its next display frame
+ *  on, and returns at once (the library has checked that the view lies on
+ *  the virtual screen).
+ */
+static int web_gfx_request_scroll(int x, int y)
+{
+   __atomic_store_n(&view[WEB_VIEW_X], x, __ATOMIC_SEQ_CST);
+   __atomic_store_n(&view[WEB_VIEW_Y], y, __ATOMIC_SEQ_CST);
+   __atomic_add_fetch(&view[WEB_VIEW_ASKED], 1, __ATOMIC_SEQ_CST);
+   return 0;
+}
+
+
+
+/* web_gfx_poll_scroll:
+ *  Non-zero while the view asked for last has not been shown yet.
+ */
+static int web_gfx_poll_scroll(void)
+{
+   return __atomic_load_n(&view[WEB_VIEW_SHOWN], __ATOMIC_SEQ_CST) !=
+          __atomic_load_n(&view[WEB_VIEW_ASKED], __ATOMIC_SEQ_CST);
+}
+
+
+
+/* web_gfx_scroll:
+ *  Shows the view from (x, y), waiting for the display frame that shows it
+ *  (for a tenth of a second at most, as a hidden page shows none).
+ */
+static int web_gfx_scroll(int x, int y)
+{
+   double until = emscripten_get_now() + 100.0;
+   int seen;
+
+   web_gfx_request_scroll(x, y);
+   while (web_gfx_poll_scroll()) {
+      seen = __atomic_load_n(&frames_shown, __ATOMIC_SEQ_CST);
+      if ((!web_gfx_poll_scroll()) || (emscripten_get_now() >= until))
+         break;
+      emscripten_futex_wait((void *)&frames_shown, seen, until - emscripten_get_now());
+   }
+   return 0;
+}
+
+
+
+/* web_gfx_enable_triple_buffer:
+ *  Triple buffering needs nothing more than request_scroll() and
+ *  poll_scroll().
+ */
+static void web_gfx_enable_triple_buffer(void)
+{
+   gfx_capabilities |= GFX_CAN_TRIPLE_BUFFER;
 }

@@ -27,8 +27,14 @@ mergeInto(LibraryManager.library, {
     frames: 0,      // address of the count of display frames shown
     hold: 0,        // address of the hold-up block (aintweb.h), a word each of these:
     word: {asked_ms: 0, asked_line: 1, line: 2, ms: 3, ticks: 4, ticks_before: 5, from_us: 6, holding: 7},
-    width: 0,
+    view: 0,        // address of the view block (aintweb.h): x, y, the views asked for, those shown
+    asked: 0,       // the count of the view shown
+    x: 0,           // its corner
+    y: 0,
+    width: 0,       // the canvas's size
     height: 0,
+    v_w: 0,         // the screen's, the virtual screen
+    v_h: 0,
     depth: 32,      // bits per pixel of the screen
     palette: 0,     // address of its palette at 8 bits: 256 values 0xRRGGBB
     converter: null,  // what shows a screen of 8, 15, 16 or 24 bits: $webConvert, where it is linked
@@ -50,8 +56,8 @@ mergeInto(LibraryManager.library, {
       return Atomics.load(HEAP32, (webScreen.hold >> 2) + webScreen.word[name]);
     },
 
-    // Copies every line that has changed since the last call onto the canvas, and tells the page
-    // what it shows.
+    // Copies every line in view that has changed since the last call onto the canvas (every one,
+    // if the view has moved), and tells the page what it shows.
     copy: function() {
       var width = webScreen.width;
       var out = webScreen.out;
@@ -60,29 +66,41 @@ mergeInto(LibraryManager.library, {
       var lines = [];
       var ms = [];
       var ticks = [];
-      for (var y = 0; y < webScreen.height; y++) {
+      // The view asked for last: its corner, set before its count, which is read first.
+      var asked = Atomics.load(HEAP32, (webScreen.view >> 2) + 2);
+      var moved = asked !== webScreen.asked;
+      if (moved) {
+        webScreen.asked = asked;
+        webScreen.x = Atomics.load(HEAP32, webScreen.view >> 2);
+        webScreen.y = Atomics.load(HEAP32, (webScreen.view >> 2) + 1);
+      }
+      for (var line = 0; line < webScreen.v_h; line++) {
         // Cleared before the line is read: a pixel drawn after that marks it again.
-        if (Atomics.exchange(HEAPU8, webScreen.dirty + y, 0) === 0) {
+        var changed = Atomics.exchange(HEAPU8, webScreen.dirty + line, 0) !== 0;
+        var y = line - webScreen.y;
+        if (changed) {
+          // The record of when, written before the mark that was just read (-1 for drawing
+          // before the first timer, which the record leaves out).
+          var when = HEAPF64[(webScreen.drawn >> 3) + line];
+          if (!webScreen.told[line] && when >= 0) {
+            webScreen.told[line] = 1;
+            lines.push(line);
+            ms.push(when);
+            ticks.push(HEAP32[(webScreen.ticks >> 2) + line]);
+          }
+        }
+        if (!(changed || moved) || y < 0 || y >= webScreen.height) {
           continue;
         }
-        // The record of when, written before the mark that was just read (-1 for drawing before
-        // the first timer, which the record leaves out).
-        var when = HEAPF64[(webScreen.drawn >> 3) + y];
-        if (!webScreen.told[y] && when >= 0) {
-          webScreen.told[y] = 1;
-          lines.push(y);
-          ms.push(when);
-          ticks.push(HEAP32[(webScreen.ticks >> 2) + y]);
-        }
         if (webScreen.depth === 32) {
-          var from = (webScreen.pixels >> 2) + y * width;
+          var from = (webScreen.pixels >> 2) + line * webScreen.v_w + webScreen.x;
           var to = y * width;
           for (var x = 0; x < width; x++) {
             var v = HEAPU32[from + x];  // 0xRRGGBB; the canvas wants the bytes R, G, B, A
             out[to + x] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
           }
         } else if (webScreen.converter) {
-          webScreen.converter.convert(y);
+          webScreen.converter.convert(line * webScreen.v_w + webScreen.x, y * width);
         }
         if (top < 0) {
           top = y;
@@ -92,6 +110,7 @@ mergeInto(LibraryManager.library, {
       if (top >= 0) {
         webScreen.context.putImageData(webScreen.image, 0, 0, 0, top, width, bottom - top + 1);
       }
+      Atomics.store(HEAP32, (webScreen.view >> 2) + 3, asked);
       var given = Atomics.load(HEAP32, webScreen.given >> 2);
       var holding = webScreen.held('holding') === 1;
       if (holding) {
@@ -135,7 +154,7 @@ mergeInto(LibraryManager.library, {
       if (!webScreen.hold || typeof ms !== 'number' || !(ms >= 0 && ms <= 10000)) {
         return;
       }
-      if (line !== undefined && !(Number.isInteger(line) && line >= 0 && line < webScreen.height)) {
+      if (line !== undefined && !(Number.isInteger(line) && line >= 0 && line < webScreen.v_h)) {
         return;
       }
       Atomics.store(HEAP32, (webScreen.hold >> 2) + webScreen.word.asked_line, line === undefined ? -1 : line);
@@ -152,12 +171,13 @@ mergeInto(LibraryManager.library, {
       if (webScreen.pixels) {
         var pixels = webScreen.pixels >> 2;
         webScreen.tell('allegro-screen', {pixels: null, width: webScreen.width, height: webScreen.height,
-                                          depth: webScreen.depth, last: webScreen.depth === 32
-                                            ? HEAPU32.slice(pixels, pixels + webScreen.width * webScreen.height)
+                                          v_w: webScreen.v_w, v_h: webScreen.v_h, depth: webScreen.depth,
+                                          last: webScreen.depth === 32
+                                            ? HEAPU32.slice(pixels, pixels + webScreen.v_w * webScreen.v_h)
                                             : null});
       }
       webScreen.pixels = webScreen.dirty = webScreen.drawn = webScreen.ticks = webScreen.given = 0;
-      webScreen.frames = webScreen.hold = 0;
+      webScreen.frames = webScreen.hold = webScreen.view = 0;
     },
 
     // The screen pixel under the point (clientX, clientY) of the viewport: {x, y, inside}, the
@@ -198,19 +218,19 @@ mergeInto(LibraryManager.library, {
   // so that a program that draws in 32 bits alone downloads none of it.
   $webConvert__deps: ['$webScreen'],
   $webConvert: {
-    // Line `y' of a screen of 8, 15, 16 or 24 bits onto the canvas's picture, as R, G, B, A bytes:
-    // each 5 or 6-bit channel widened to 8 as the library's colour conversion widens it.
-    convert: function(y) {
+    // A canvas line of a screen of 8, 15, 16 or 24 bits onto the canvas's picture, as R, G, B, A
+    // bytes, from pixel `at' of the screen to pixel `to' of the picture: each 5 or 6-bit channel
+    // widened to 8 as the library's colour conversion widens it.
+    convert: function(at, to) {
       var width = webScreen.width;
       var out = webScreen.out;
-      var to = y * width;
       var x, v, r, g, b;
       var rgba = function(r, g, b) {
         return 0xFF000000 | (b << 16) | (g << 8) | r;
       };
       switch (webScreen.depth) {
         case 8:
-          var line = webScreen.pixels + y * width;
+          var line = webScreen.pixels + at;
           var palette = webScreen.palette >> 2;
           for (x = 0; x < width; x++) {
             v = Atomics.load(HEAPU32, palette + HEAPU8[line + x]);
@@ -219,7 +239,7 @@ mergeInto(LibraryManager.library, {
           break;
         case 15:
         case 16:
-          var words = (webScreen.pixels >> 1) + y * width;
+          var words = (webScreen.pixels >> 1) + at;
           var green = webScreen.depth === 16 ? 6 : 5;
           for (x = 0; x < width; x++) {
             v = HEAPU16[words + x];
@@ -231,7 +251,7 @@ mergeInto(LibraryManager.library, {
           }
           break;
         case 24:
-          var bytes = webScreen.pixels + y * width * 3;
+          var bytes = webScreen.pixels + at * 3;
           for (x = 0; x < width; x++) {  // little-endian 0xRRGGBB in three bytes: B, G, R
             out[to + x] = rgba(HEAPU8[bytes + 3 * x + 2], HEAPU8[bytes + 3 * x + 1], HEAPU8[bytes + 3 * x]);
           }
@@ -250,9 +270,9 @@ mergeInto(LibraryManager.library, {
 
   _web_canvas_show__deps: ['$webScreen'],
   _web_canvas_show__proxy: 'sync',
-  _web_canvas_show__sig: 'iiiiiiiiiiiii',
-  _web_canvas_show: function(selector, pixels, dirty, drawn, ticks, given, frames, hold, width, height, depth,
-                             palette) {
+  _web_canvas_show__sig: 'iiiiiiiiiiiiiiii',
+  _web_canvas_show: function(selector, pixels, dirty, drawn, ticks, given, frames, hold, view, width, height, v_w,
+                             v_h, depth, palette) {
     var canvas = webScreen.find(UTF8ToString(selector));
     if (!canvas || typeof canvas.getContext !== 'function') {
       return -1;
@@ -281,16 +301,20 @@ mergeInto(LibraryManager.library, {
       webScreen.changed_at = -1;
       webScreen.frames = frames;
       webScreen.hold = hold;
+      webScreen.view = view;
+      webScreen.asked = webScreen.x = webScreen.y = 0;
       webScreen.width = width;
       webScreen.height = height;
+      webScreen.v_w = v_w;
+      webScreen.v_h = v_h;
       webScreen.depth = depth;
       webScreen.palette = palette;
-      webScreen.told = new Uint8Array(height);
+      webScreen.told = new Uint8Array(v_h);
       webScreen.request = requestAnimationFrame(webScreen.frame);
       window.addEventListener('allegro-hold-up', webScreen.hold_up);
-      webScreen.tell('allegro-screen', {pixels: depth === 32 ? HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height)
+      webScreen.tell('allegro-screen', {pixels: depth === 32 ? HEAPU32.subarray(pixels >> 2, (pixels >> 2) + v_w * v_h)
                                                              : null,
-                                        width: width, height: height, depth: depth});
+                                        width: width, height: height, v_w: v_w, v_h: v_h, depth: depth});
       return 0;
     } catch (e) {
       webScreen.stop();

@@ -68,12 +68,28 @@ extern volatile int *_web_timer_ticks_address(void);
 #define WEB_HOLD_HOLDING      7
 #define WEB_HOLD_WORDS        8
 
-/* Shows the screen, `w' x `h' pixels of `depth' bits at `pixels' (red in
- * the high bits at 15, 16 and 24 bits; at 8 bits indices in `palette', 256
- * values 0xRRGGBB), on the canvas that `selector' names (the page's own
- * canvas when it is empty): once every display frame it copies the lines
- * whose byte in `dirty' is set, clearing it, converted to the canvas's
- * colours, then adds 1 to `*frames' and wakes whoever waits on it as a futex.
+/* The view block that the page and the program share, a word each: the
+ * corner of the virtual screen that the canvas is to show (X, Y, set
+ * before ASKED), the count of views asked for (ASKED), and the count of
+ * those the page has shown (SHOWN, set once a display frame has shown
+ * the view of that count).
+ */
+#define WEB_VIEW_X            0
+#define WEB_VIEW_Y            1
+#define WEB_VIEW_ASKED        2
+#define WEB_VIEW_SHOWN        3
+#define WEB_VIEW_WORDS        4
+
+/* Shows the screen, a virtual screen of `v_w' x `v_h' pixels of `depth'
+ * bits at `pixels' (red in the high bits at 15, 16 and 24 bits; at 8 bits
+ * indices in `palette', 256 values 0xRRGGBB), on the canvas that `selector'
+ * names (the page's own canvas when it is empty), of `w' x `h' pixels: the
+ * view of the screen from the corner that the view block `view' gives.
+ * Once every display frame it copies onto the canvas the lines in view
+ * whose byte in `dirty' (one per line of the virtual screen) is set,
+ * clearing it, and every line in view when the view has moved, converted
+ * to the canvas's colours, then adds 1 to `*frames' and wakes whoever waits
+ * on it as a futex.
  * `drawn' and `ticks' are the driver's record of its drawing, a double and
  * an int a line: when the line was first drawn on after the first timer was
  * installed, in ms since then (-1 until it is), and how many ticks that
@@ -83,7 +99,8 @@ extern volatile int *_web_timer_ticks_address(void);
  * The page hears of it on its window: an `allegro-screen' event as the
  * screen is shown (`detail.pixels', the screen's memory as a Uint32Array of
  * values 0xRRGGBB at 32 bits, null at the others; `detail.width',
- * `detail.height' and `detail.depth') and as it goes
+ * `detail.height' and `detail.depth', and the virtual screen's size,
+ * `detail.v_w' and `detail.v_h') and as it goes
  * (`detail.pixels' null: the memory is no longer the screen's, and
  * `detail.last', a copy of what it showed last); with the lines of each
  * display frame that were drawn on for the first time, an `allegro-drawn'
@@ -111,8 +128,8 @@ extern volatile int *_web_timer_ticks_address(void);
  */
 extern int _web_canvas_show(AL_CONST char *selector, AL_CONST void *pixels, volatile unsigned char *dirty,
                             AL_CONST double *drawn, AL_CONST int *ticks, volatile int *given,
-                            volatile int *frames, volatile int *hold, int w, int h, int depth,
-                            AL_CONST unsigned int *palette);
+                            volatile int *frames, volatile int *hold, volatile int *view, int w, int h, int v_w,
+                            int v_h, int depth, AL_CONST unsigned int *palette);
 
 /* The page is to show screens of 8, 15, 16 and 24 bits, converted: called
  * by the drawing code of those depths as it is linked (web/patches/06), on
