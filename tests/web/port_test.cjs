@@ -338,20 +338,21 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   // Every colour depth of the library, converted as the page copies it: red is red, at 8 bits the
   // program's palette's. The middle of each block, once the page has copied the program's drawing.
   const want = ['255,0,0', '0,255,0', '0,0,255', '255,255,255'];
+  // The middle of each block on the canvas, as it is now; once it shows `colours`.
+  const blocks_now = () => tab.evaluate(() => [80, 240, 400, 560].map((x) => Array.from(
+    document.getElementById('canvas').getContext('2d').getImageData(x, 60, 1, 1).data.slice(0, 3)).join(',')));
+  const blocks_shown = (what, colours) => page_of.wait_for(tab, what, 20000, (want) => {
+    const canvas = document.getElementById('canvas');
+    const seen = [80, 240, 400, 560].map((x) => Array.from(canvas.getContext('2d').getImageData(x, 60, 1, 1).data
+      .slice(0, 3)).join(','));
+    return seen.join(' ') === want.join(' ') ? seen : null;
+  }, colours).catch(async (error) => {
+    throw new Error(`${error.message}: the blocks show ${(await blocks_now()).join(' ')}`);
+  });
   for (const depth of [8, 15, 16, 24, 32]) {
     await test.visit(tab, `${url}?depth=${depth}`);
     assert.equal(await lines_of(tab).next(/^window at/, 60000), `window at ${depth} bits`);
-    const blocks = await page_of.wait_for(tab, `the blocks at ${depth} bits`, 20000, (colours) => {
-      const canvas = document.getElementById('canvas');
-      const seen = [80, 240, 400, 560].map((x) => Array.from(canvas.getContext('2d').getImageData(x, 60, 1, 1).data
-        .slice(0, 3)).join(','));
-      return seen.join(' ') === colours.join(' ') ? seen : null;
-    }, want).catch(async (error) => {
-      const seen = await tab.evaluate(() => [80, 240, 400, 560].map((x) => Array.from(
-        document.getElementById('canvas').getContext('2d').getImageData(x, 60, 1, 1).data.slice(0, 3)).join(',')));
-      throw new Error(`${error.message}: the blocks show ${seen.join(' ')}`);
-    });
-    assert.deepEqual(blocks, want, `the blocks at ${depth} bits`);
+    assert.deepEqual(await blocks_shown(`the blocks at ${depth} bits`, want), want, `the blocks at ${depth} bits`);
     assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
   }
   console.log('ok: red, green, blue and white exact at 8, 15, 16, 24 and 32 bits');
@@ -359,17 +360,7 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   // A virtual screen of 1280x960, at 8 bits (the palette's colours) and 32: the canvas shows its
   // view from the scroll offset, the program's own size. scroll_screen() to the other corner
   // returns with its blocks (in the other order) shown; request_scroll() back returns at once,
-  // and poll_scroll() says it is pending until a display frame has shown it.
-  const blocks_shown = (what, colours) => page_of.wait_for(tab, what, 20000, (want) => {
-    const canvas = document.getElementById('canvas');
-    const seen = [80, 240, 400, 560].map((x) => Array.from(canvas.getContext('2d').getImageData(x, 60, 1, 1).data
-      .slice(0, 3)).join(','));
-    return seen.join(' ') === want.join(' ') ? seen : null;
-  }, colours).catch(async (error) => {
-    const seen = await tab.evaluate(() => [80, 240, 400, 560].map((x) => Array.from(
-      document.getElementById('canvas').getContext('2d').getImageData(x, 60, 1, 1).data.slice(0, 3)).join(',')));
-    throw new Error(`${error.message}: the blocks show ${seen.join(' ')}`);
-  });
+  // and once poll_scroll() says it is no longer pending, the canvas shows it.
   for (const depth of [8, 32]) {
     await test.visit(tab, `${url}?depth=${depth}&virtual=1`);
     const said = lines_of(tab);
@@ -383,15 +374,14 @@ run_test('the port gives a program the keys, the mouse, the message box and both
     await tab.key('s', false);
     await said.next(/^scrolled to 640 480$/);
     // scroll_screen() returned once the view was shown: the canvas has it now.
-    const scrolled = await tab.evaluate(() => [80, 240, 400, 560].map((x) => Array.from(
-      document.getElementById('canvas').getContext('2d').getImageData(x, 60, 1, 1).data.slice(0, 3)).join(',')));
-    assert.deepEqual(scrolled, [...want].reverse(), `the view from (640, 480) at ${depth} bits`);
+    assert.deepEqual(await blocks_now(), [...want].reverse(), `the view from (640, 480) at ${depth} bits`);
     await tab.key('t', true);
     await tab.key('t', false);
     assert.equal(await said.next(/^asked to scroll/), 'asked to scroll to 0 0: 0');
-    assert.match(await said.next(/^shown after/), /^shown after [1-9][0-9]* polls$/,
-                 'poll_scroll() says the view asked for is pending until it is shown');
-    await blocks_shown(`the blocks at (0, 0) again at ${depth} bits`, want);
+    // However soon a display frame came (none may have come between the two calls), once
+    // poll_scroll() says 0 the canvas shows the view.
+    assert.match(await said.next(/^shown after/), /^shown after [0-9]+ polls$/);
+    assert.deepEqual(await blocks_now(), want, `the view from (0, 0) again at ${depth} bits`);
     assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0');
   }
   console.log('ok: a virtual screen scrolled, and scrolled back with request_scroll and poll_scroll, at 8 and 32 bits');

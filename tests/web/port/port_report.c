@@ -28,8 +28,8 @@
  *        scrolled to X Y           scroll_screen(X, Y) (asked for with S:
  *                                  to the virtual screen's other corner)
  *                                  has returned
- *        asked to scroll to X Y    request_scroll(X, Y) (asked for with T:
- *                                  back to 0 0) said 0
+ *        asked to scroll to X Y: R request_scroll(X, Y) (asked for with T:
+ *                                  back to 0 0) said R
  *        shown after N polls       poll_scroll() then said 0, after N
  *                                  times non-zero
  *        triple buffering T        enable_triple_buffer() said 0 (T 1)
@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
 {
    int depth = (argc > 1) ? atoi(argv[1]) : 32;
    int virtual_screen = (argc > 2) && (strcmp(argv[2], "virtual") == 0);
-   int polls;
+   int asked, polls;
    PALETTE palette;
    char was_down[KEY_MAX] = {0};
    int x = -1, y = -1, buttons = 0, wheel = 0, shifts = 0;
@@ -170,9 +170,10 @@ int main(int argc, char *argv[])
             printf("scrolled to 640 480\n");
          }
          else if (scancode == KEY_T) {
-            printf("asked to scroll to 0 0: %d\n", request_scroll(0, 0));
+            asked = request_scroll(0, 0);
             for (polls = 0; poll_scroll(); polls++)
                rest(1);
+            printf("asked to scroll to 0 0: %d\n", asked);
             printf("shown after %d polls\n", polls);
          }
          else if (scancode == KEY_X) {
