@@ -46,8 +46,9 @@ const combsweep_sweep = (() => {
     }
     state = now;
     tell('state', now);
-    if (now === 'ended' || now === 'failed') {
-      // What was drawn is judged as it stands: the last screen shown, if the program drew at all.
+    if ((now === 'ended' || now === 'failed') && !judged) {
+      // What was drawn is judged as it stands, if the finished screen was not: the last screen
+      // shown, if the program drew at all.
       const pixels = last || (screen && screen.pixels.slice());
       if (now === 'ended' && rows.length && pixels) {
         judge_now({pixels, width: screen ? screen.width : width, height: screen ? screen.height : height});
