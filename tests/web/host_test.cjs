@@ -21,9 +21,14 @@ const page_of = require('./page.cjs');
 const {run_test} = require('./run.cjs');
 
 // The tab's page once combsweep runs there: isolated, how often loaded, the file it shows, and
-// how many service workers its origin has; then Escape ends it.
+// how many service workers its origin has; then Escape ends it, and the page judges what was
+// drawn (loading its judgement from the site) before the site changes: on 2 busy cores the
+// judgement's script was fetched after the site held another page, and came back as HTML.
 async function run_combsweep(tab, what) {
   await page_of.wait_for_status(tab, /^Running combsweep/, 60000);
+  await tab.evaluate(() => combsweep_sweep.on('judged', () => {
+    window.host_test_judged = true;
+  }));
   const state = await tab.evaluate(async () => ({
     isolated: window.crossOriginIsolated,
     loads: window.combsweep_test.loads,
@@ -31,6 +36,7 @@ async function run_combsweep(tab, what) {
     registrations: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0,
   }));
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0', what);
+  await page_of.wait_for(tab, `${what}: the page's judgement of what was drawn`, 30000, () => window.host_test_judged);
   return state;
 }
 
