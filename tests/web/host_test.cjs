@@ -37,6 +37,10 @@ async function run_combsweep(tab, what) {
   }));
   assert.equal(await page_of.end_with_escape(tab, 30000), 'combsweep ended with status 0', what);
   await page_of.wait_for(tab, `${what}: the page's judgement of what was drawn`, 30000, () => window.host_test_judged);
+  // Judged on its worker, which the page's isolation lets start: the page loaded no judgement of
+  // its own (on such a host the worker was refused in every engine, for want of the headers).
+  assert.equal(await tab.evaluate(() => document.querySelector('script[src="judgement.js"]') !== null), false,
+               `${what}: the page judged on its own thread, its worker refused`);
   return state;
 }
 

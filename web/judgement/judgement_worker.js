@@ -5,8 +5,10 @@
 // judgement's answer (or its failure) out.
 'use strict';
 
-importScripts('judgement.js');
-const judgement = combsweep_judgement();
+// Started from memory (sweep.js), it is told the page's folder, where its files are.
+const folder = self.combsweep_folder || '';
+importScripts(folder + 'judgement.js');
+const judgement = combsweep_judgement({locateFile: (file) => folder + file});
 
 onmessage = async (event) => {
   try {

@@ -71,9 +71,22 @@ const combsweep_sweep = (() => {
   // or never answers (within a bound far over the judgement's few ms) leaves it to the page's
   // own thread.
   const worker_bound_ms = 10000;
+  // Where the page's own service worker isolates it, a worker from the server would need the
+  // isolation headers on its script, which the service worker does not see (a browser matches a
+  // worker's script to the service worker of its own address): one from memory takes the page's
+  // isolation as it is, as the program's threads do, and loads the judgement from the page's folder.
+  function judgement_worker() {
+    if (!(navigator.serviceWorker && navigator.serviceWorker.controller)) {
+      return new Worker('judgement_worker.js');
+    }
+    const folder = new URL('.', location.href).href;
+    const start = `self.combsweep_folder = ${JSON.stringify(folder)};\n` +
+                  `importScripts(${JSON.stringify(folder + 'judgement_worker.js')});\n`;
+    return new Worker(URL.createObjectURL(new Blob([start], {type: 'text/javascript'})));
+  }
   function answer_on_worker(asked) {
     return new Promise((resolve, reject) => {
-      const worker = new Worker('judgement_worker.js');
+      const worker = judgement_worker();
       const done = (settle, value) => {
         clearTimeout(bound);
         worker.terminate();
