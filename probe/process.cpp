@@ -97,6 +97,9 @@ process::process(const std::vector<std::string>& argv, const launch& how) : grou
         if (how.new_session) {
             setsid();
         }
+        if (how.input_fd != -1) {
+            dup2(how.input_fd, STDIN_FILENO);
+        }
         if (how.silent || !how.output_file.empty()) {
             const int out_fd = how.silent ? open("/dev/null", O_WRONLY)
                                           : open(how.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

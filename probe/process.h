@@ -25,6 +25,8 @@ struct launch {
     std::string output_file;               // or to this file, made anew, when not empty
     bool new_session = false;              // in a session (and process group) of its own
     std::vector<std::string> environment;  // more NAME=VALUE settings
+    int input_fd = -1;                     // its standard input, when not -1 (the read end of a
+                                           // pipe the caller writes to, say)
 };
 
 // A child process. When the object goes, the child is ended and reaped if it is
