@@ -218,6 +218,27 @@ mergeInto(LibraryManager.library, {
   // so that a program that draws in 32 bits alone downloads none of it.
   $webConvert__deps: ['$webScreen'],
   $webConvert: {
+    // The 8-bit value of each 5 or 6-bit green of a 15 or 16-bit pixel, as the library's colour
+    // conversion (src/misc/colconv.c, which its X11 driver blits a window of those depths with)
+    // gives it: from two tables, one for each byte of the pixel, whose greens are added, so that a
+    // green is not always its bits repeated (green 4 of 31 is 32, not 33). Red and blue are.
+    greens: function(depth) {
+      var greens = [];
+      for (var g = 0; g < (depth === 16 ? 64 : 32); g++) {
+        var high = g >>> 3;
+        var low = g & 7;
+        if (depth === 16) {
+          high <<= 5;
+          high += (high >= 68 ? 1 : 0) + (high >= 160 ? 1 : 0);
+          greens.push(high + (low << 2) + (low === 7 ? 1 : 0));
+        } else {
+          greens.push(high * 66 + (low << 3) + (low === 7 ? 1 : 0));
+        }
+      }
+      return greens;
+    },
+    greens_of: {},
+
     // A canvas line of a screen of 8, 15, 16 or 24 bits onto the canvas's picture, as R, G, B, A
     // bytes, from pixel `at' of the screen to pixel `to' of the picture: each 5 or 6-bit channel
     // widened to 8 as the library's colour conversion widens it.
@@ -241,13 +262,14 @@ mergeInto(LibraryManager.library, {
         case 16:
           var words = (webScreen.pixels >> 1) + at;
           var green = webScreen.depth === 16 ? 6 : 5;
+          var greens = webConvert.greens_of[webScreen.depth] ||
+                       (webConvert.greens_of[webScreen.depth] = webConvert.greens(webScreen.depth));
           for (x = 0; x < width; x++) {
             v = HEAPU16[words + x];
             r = (v >>> (5 + green)) & 31;
             g = (v >>> 5) & ((1 << green) - 1);
             b = v & 31;
-            out[to + x] = rgba((r << 3) | (r >>> 2), green === 6 ? (g << 2) | (g >>> 4) : (g << 3) | (g >>> 2),
-                               (b << 3) | (b >>> 2));
+            out[to + x] = rgba((r << 3) | (r >>> 2), greens[g], (b << 3) | (b >>> 2));
           }
           break;
         case 24:
