@@ -1,12 +1,14 @@
 // The examples layer: the library's own examples (examples/ in its tarball,
 // built with the library as combsweep is: tests/examples/CMakeLists.txt), a
-// test suite that nobody here wrote, each run twice with the same keys and
-// pointer: with the library's windowed X11 driver on Xvfb, and with our
-// Wayland port on a headless sway whose output is the example's screen. After
-// each step of a table (the keys an example asks for, in turn, or the pointer
-// moved), once the picture has changed and stands still, it is taken on each;
-// the Wayland one must be the X11 one, pixel for pixel, but where the example
-// names its driver; and each ends with the same status.
+// test suite that nobody here wrote, each run with the same keys and pointer
+// with the library's windowed X11 driver on Xvfb and on each of our ports:
+// the Wayland one on a headless sway whose output is the example's screen,
+// and the browser one in Chromium (the example built for the page:
+// tests/web/port/CMakeLists.txt). After each step of a table (the keys an
+// example asks for, in turn, or the pointer moved), once the picture has
+// changed and stands still, it is taken on each; the port's must be X11's,
+// pixel for pixel, but where the example names its driver; and each ends
+// with the same status.
 //
 // The table is chosen for what each example shows: exhello a palette at 8
 // bits and text; extruec the colours at each depth (8, 15, 16, 24 and 32
@@ -17,16 +19,22 @@
 // mouse sprite; exmouse the pointer's position, and the sprite, the library's
 // and one of its own, drawn where it is. Animated examples (exflame, exstars,
 // exscroll) show a different moment on each run and are not in it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -47,20 +55,22 @@ using namespace std::chrono_literals;
 
 using picture = std::vector<std::uint32_t>;
 
-// A key, as XTEST sends it on X11 and as the probe's keyboard sends it on Wayland.
+// A key, as XTEST sends it on X11, as the probe's keyboard sends it on Wayland, and as the web
+// tests' drivers name it in a browser (tests/web/engines.cjs).
 struct key {
     KeySym x11;
     unsigned evdev;  // linux/input-event-codes.h
+    const char* web;
 };
 
-constexpr key escape{XK_Escape, 1};
-constexpr key space{XK_space, 57};
-constexpr key tab{XK_Tab, 15};
-constexpr key letter_a{XK_a, 30};
-constexpr key left_shift{XK_Shift_L, 42};
-constexpr key f6{XK_F6, 64};
-constexpr key digit_1{XK_1, 2};
-constexpr key digit_3{XK_3, 4};
+constexpr key escape{XK_Escape, 1, "Escape"};
+constexpr key space{XK_space, 57, "Space"};
+constexpr key tab{XK_Tab, 15, "Tab"};
+constexpr key letter_a{XK_a, 30, "KeyA"};
+constexpr key left_shift{XK_Shift_L, 42, "Shift"};
+constexpr key f6{XK_F6, 64, "F6"};
+constexpr key digit_1{XK_1, 2, "1"};
+constexpr key digit_3{XK_3, 4, "3"};
 
 // One step of an example's run: the keys pressed (in this order, and let go in the other: Shift
 // and A together; a single key pressed and let go), or the pointer moved to (x, y) of the window,
@@ -105,8 +115,20 @@ public:
     virtual std::optional<picture> look() = 0;
     virtual void key_event(const key& which, bool down) = 0;
     virtual void move_pointer(int x, int y) = 0;
-    virtual probe::process& program() = 0;
+    // The example's exit status once it has ended, within `bound`: nothing if it did not end, or
+    // ended by a signal.
+    virtual std::optional<int> exit_status(probe::clock::duration bound) = 0;
+    // What it wrote, or what was said of it.
+    virtual std::string output() = 0;
 };
+
+// The exit status that a child's raw wait status `status` says, if it ended of itself.
+std::optional<int> exit_status_of(std::optional<int> status) {
+    if (!status || !WIFEXITED(*status)) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(*status);
+}
 
 // The library's windowed X11 driver on an Xvfb of its own: the examples ask for GFX_AUTODETECT,
 // which the X11 driver takes as fullscreen, so a configuration of the library's (allegro.cfg in the
@@ -144,7 +166,10 @@ public:
         XWarpPointer(display_.get(), None, window_ ? *window_ : DefaultRootWindow(display_.get()), 0, 0, 0, 0, x, y);
         XFlush(display_.get());
     }
-    probe::process& program() override { return *program_; }
+    std::optional<int> exit_status(probe::clock::duration bound) override {
+        return exit_status_of(program_->wait_for_exit(bound));
+    }
+    std::string output() override { return program_->output(); }
 
 private:
     probe::xvfb server_;
@@ -181,13 +206,148 @@ public:
     }
     void key_event(const key& which, bool down) override { keyboard_.key(which.evdev, down); }
     void move_pointer(int x, int y) override { pointer_.move_to(x, y); }
-    probe::process& program() override { return *program_; }
+    std::optional<int> exit_status(probe::clock::duration bound) override {
+        return exit_status_of(program_->wait_for_exit(bound));
+    }
+    std::string output() override { return program_->output(); }
 
 private:
     probe::wayland_session session_;
     probe::virtual_keyboard keyboard_;
     probe::virtual_pointer pointer_;
     std::unique_ptr<probe::process> program_;
+};
+
+// Our browser port in Chromium: the example built for the page, with the data it loads preloaded
+// into its files (tests/web/port/CMakeLists.txt), served with combsweep's page and driven by
+// tests/web/example_driver.cjs, which answers each command written to it with a line.
+class browser_port : public port {
+public:
+    explicit browser_port(const example_case& c) : case_(c), scratch_("examples-browser") {
+        // A driver that has died is said by its answers, not by a signal to the test.
+        signal(SIGPIPE, SIG_IGN);
+        int fds[2] = {-1, -1};
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        probe::launch how;
+        how.capture_output = true;
+        how.input_fd = fds[0];
+        how.environment = {"NODE_PATH=" COMBSWEEP_NODE_MODULES, "COMBSWEEP_WEB_DIR=" COMBSWEEP_WEB_DIR};
+        driver_ = std::make_unique<probe::process>(
+            std::vector<std::string>{COMBSWEEP_NODE, COMBSWEEP_EXAMPLE_DRIVER, "--engine", "chromium"}, how);
+        close(fds[0]);
+        commands_ = fds[1];
+    }
+    ~browser_port() override { finish(); }
+    browser_port(const browser_port&) = delete;
+    browser_port& operator=(const browser_port&) = delete;
+
+    void start(const std::string& path, const std::vector<std::string>& arguments) override {
+        // An argument that names a file beside the examples is that file's name in the browser:
+        // preloaded at the root of the example's files, where it starts.
+        std::string command = "start " + std::filesystem::path(path).filename().string();
+        for (const std::string& argument : arguments) {
+            const bool beside = argument.rfind(std::string(COMBSWEEP_EXAMPLES) + "/", 0) == 0;
+            command += " " + (beside ? std::filesystem::path(argument).filename().string() : argument);
+        }
+        note(command, ask(command));
+    }
+    std::optional<picture> look() override {
+        const std::filesystem::path file = scratch_ / "look";
+        const std::string answer = ask("look " + file.string());
+        std::istringstream words(answer);
+        std::string word;
+        int width = 0;
+        int height = 0;
+        if (!(words >> word >> width >> height) || word != "picture") {
+            return std::nullopt;
+        }
+        // Before the example's mode is set, the canvas is the page's.
+        if (width != case_.width || height != case_.height) {
+            return std::nullopt;
+        }
+        picture shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        std::ifstream in(file, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(shown.data()), static_cast<std::streamsize>(shown.size() * 4))) {
+            return std::nullopt;
+        }
+        return shown;
+    }
+    void key_event(const key& which, bool down) override {
+        const std::string command = std::string("key ") + which.web + (down ? " down" : " up");
+        note(command, ask(command));
+    }
+    void move_pointer(int x, int y) override {
+        const std::string command = "pointer " + std::to_string(x) + " " + std::to_string(y);
+        note(command, ask(command));
+    }
+    std::optional<int> exit_status(probe::clock::duration bound) override {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+        const std::string answer = ask("status " + std::to_string(seconds), bound + 30s);
+        std::istringstream words(answer);
+        std::string word;
+        int status = 0;
+        if (!(words >> word >> status) || word != "status") {
+            return std::nullopt;
+        }
+        return status;
+    }
+    std::string output() override { return notes_ + driver_->output(); }
+    // Ends the driver, which checks the page for console errors and uncaught exceptions: true if
+    // it found none and ended well.
+    bool finish() {
+        if (commands_ == -1) {
+            return finished_well_;
+        }
+        const std::string end = "end\n";
+        finished_well_ = write(commands_, end.data(), end.size()) == static_cast<ssize_t>(end.size());
+        close(commands_);
+        commands_ = -1;
+        const auto status = driver_->wait_for_exit(120s);
+        finished_well_ = finished_well_ && status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+        return finished_well_;
+    }
+
+private:
+    // Writes `command`, and waits for its answer (the driver's next line that starts with "> ");
+    // empty if none came within `bound`.
+    std::string ask(const std::string& command, probe::clock::duration bound = 60s) {
+        const std::string line = command + "\n";
+        if (commands_ == -1 || write(commands_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            return "";
+        }
+        std::string answer;
+        probe::poll_until(
+            probe::clock::now() + bound,
+            [&] {
+                const std::string said = driver_->output();
+                for (std::size_t end; (end = said.find('\n', read_)) != std::string::npos; read_ = end + 1) {
+                    if (said.compare(read_, 2, "> ") == 0) {
+                        answer = said.substr(read_ + 2, end - read_ - 2);
+                        read_ = end + 1;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5ms);
+        return answer;
+    }
+    // Keeps what went wrong with a command, for output().
+    void note(const std::string& command, const std::string& answer) {
+        if (answer != "done" && answer != "started") {
+            notes_ += command + ": " + (answer.empty() ? "no answer" : answer) + "\n";
+        }
+    }
+
+    example_case case_;
+    scratch_dir scratch_;
+    std::unique_ptr<probe::process> driver_;
+    int commands_ = -1;
+    std::size_t read_ = 0;
+    std::string notes_;
+    bool finished_well_ = false;
 };
 
 // The picture once it differs from `before` (unless that is empty) and then stands still for four
@@ -236,7 +396,7 @@ run_result run_example(port& on, const example_case& c, const std::string& path)
     on.start(path, c.arguments);
     auto first = next_picture(on, background);
     if (!first) {
-        result.output = on.program().output();
+        result.output = on.output();
         return result;
     }
     result.pictures.push_back(*first);
@@ -269,8 +429,8 @@ run_result run_example(port& on, const example_case& c, const std::string& path)
             release();
         }
     }
-    result.status = on.program().wait_for_exit(30s);
-    result.output = on.program().output();
+    result.status = on.exit_status(30s);
+    result.output = on.output();
     return result;
 }
 
@@ -302,6 +462,36 @@ void keep(const picture& shown, int width, const std::string& name) {
     probe::write_png(name + ".png", image);
 }
 
+// The run of an example on `port`, held against its run on X11: each picture the same, kept as
+// NAME-STEP-{x11,PORT}.png in the working directory where it is not, and the same status.
+void expect_as_on_x11(const example_case& c, const run_result& on_x11, const run_result& on_port,
+                      const std::string& port) {
+    ASSERT_EQ(on_x11.pictures.size(), c.steps.size()) << "on X11, the steps did not all show: " << on_x11.output;
+    ASSERT_EQ(on_port.pictures.size(), c.steps.size()) << "on " << port << ", " << on_port.pictures.size() << " of "
+                                                       << c.steps.size() << " pictures showed: " << on_port.output;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const long differ = differences(on_port.pictures[i], on_x11.pictures[i], c);
+        const std::string kept = std::string(c.name) + "-" + std::to_string(i);
+        EXPECT_EQ(differ, 0) << "on " << port << ", picture " << i << " of " << c.name
+                             << " differs from X11's (kept as " << kept << "-{x11," << port << "}.png)";
+        if (differ != 0) {
+            keep(on_x11.pictures[i], c.width, kept + "-x11");
+            std::string port_kept = kept;
+            port_kept += "-" + port;
+            keep(on_port.pictures[i], c.width, port_kept);
+        }
+    }
+    ASSERT_TRUE(on_x11.status) << "on X11, it did not end of itself: " << on_x11.output;
+    ASSERT_TRUE(on_port.status) << "on " << port << ", it did not end of itself: " << on_port.output;
+    EXPECT_EQ(*on_port.status, *on_x11.status);
+}
+
+// The example's run with the X11 driver.
+run_result run_on_x11(const example_case& c) {
+    x11_port x11(c);
+    return run_example(x11, c, std::string(COMBSWEEP_EXAMPLES) + "/" + c.name);
+}
+
 class examples : public testing::TestWithParam<example_case> {
 protected:
     void SetUp() override {
@@ -313,60 +503,60 @@ protected:
 
 TEST_P(examples, behave_on_wayland_as_with_the_x11_driver) {
     const example_case& c = GetParam();
-    const std::string path = std::string(COMBSWEEP_EXAMPLES) + "/" + c.name;
-
-    run_result on_x11;
-    {
-        x11_port x11(c);
-        on_x11 = run_example(x11, c, path);
-    }
+    const run_result on_x11 = run_on_x11(c);
     run_result on_wayland;
     {
         wayland_port wayland(c);
-        on_wayland = run_example(wayland, c, path);
+        on_wayland = run_example(wayland, c, std::string(COMBSWEEP_EXAMPLES) + "/" + c.name);
     }
-
-    ASSERT_EQ(on_x11.pictures.size(), c.steps.size()) << "on X11, the steps did not all show: " << on_x11.output;
-    ASSERT_EQ(on_wayland.pictures.size(), c.steps.size())
-        << "on Wayland, " << on_wayland.pictures.size() << " of " << c.steps.size()
-        << " pictures showed: " << on_wayland.output;
-    for (std::size_t i = 0; i < c.steps.size(); ++i) {
-        const long differ = differences(on_wayland.pictures[i], on_x11.pictures[i], c);
-        EXPECT_EQ(differ, 0) << "picture " << i << " of " << c.name << " differs from X11's (kept as " << c.name << "-"
-                             << i << "-{x11,wayland}.png)";
-        if (differ != 0) {
-            const std::string kept = std::string(c.name) + "-" + std::to_string(i);
-            keep(on_x11.pictures[i], c.width, kept + "-x11");
-            keep(on_wayland.pictures[i], c.width, kept + "-wayland");
-        }
-    }
-    ASSERT_TRUE(on_x11.status && WIFEXITED(*on_x11.status)) << on_x11.output;
-    ASSERT_TRUE(on_wayland.status && WIFEXITED(*on_wayland.status)) << on_wayland.output;
-    EXPECT_EQ(WEXITSTATUS(*on_wayland.status), WEXITSTATUS(*on_x11.status));
+    expect_as_on_x11(c, on_x11, on_wayland, "wayland");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    of_the_library, examples,
-    testing::Values(
-        example_case{"exhello", 320, 200, 0, {step{{escape}}}},
-        example_case{
-            "extruec", 640, 480, 0, {step{{space}}, step{{space}}, step{{space}}, step{{space}}, step{{space}}}},
-        example_case{"exbitmap", 320, 200, 0, {step{{escape}}}, {std::string(COMBSWEEP_EXAMPLES) + "/mysha.pcx"}},
-        example_case{"exkeys",
-                     640,
-                     480,
-                     24,
-                     {step{{letter_a}}, step{{escape}}, step{{letter_a}}, step{{escape}}, step{{letter_a}},
-                      step{{escape}}, step{{left_shift, letter_a}}, step{{escape}}, step{{f6}},
-                      step{{digit_1, digit_3}, -1, -1, true}, step{{escape}}},
-                     {},
-                     336},
-        example_case{"exgui", 640, 480, 0, {step{{tab}}, step{{tab}}, step{{escape}}}},
-        example_case{"exmouse",
-                     320,
-                     200,
-                     24,
-                     {step{{}, 100, 50}, step{{space}}, step{{}, 200, 150}, step{{space}}, step{{escape}}}}),
-    [](const testing::TestParamInfo<example_case>& info) { return std::string(info.param.name); });
+// The same examples on the browser port, built beside the browser build (the web_examples_link
+// test builds them), in Chromium.
+class examples_in_the_browser : public testing::TestWithParam<example_case> {};
+
+TEST_P(examples_in_the_browser, behave_in_chromium_as_with_the_x11_driver) {
+    const example_case& c = GetParam();
+    const run_result on_x11 = run_on_x11(c);
+    run_result in_chromium;
+    {
+        browser_port browser(c);
+        in_chromium = run_example(browser, c, c.name);
+        EXPECT_TRUE(browser.finish()) << "the page had console errors or uncaught exceptions, or its driver failed: "
+                                      << browser.output();
+    }
+    expect_as_on_x11(c, on_x11, in_chromium, "chromium");
+}
+
+// The table: the examples run, each for what it shows (at the top of this file).
+std::vector<example_case> table() {
+    return {example_case{"exhello", 320, 200, 0, {step{{escape}}}},
+            example_case{
+                "extruec", 640, 480, 0, {step{{space}}, step{{space}}, step{{space}}, step{{space}}, step{{space}}}},
+            example_case{"exbitmap", 320, 200, 0, {step{{escape}}}, {std::string(COMBSWEEP_EXAMPLES) + "/mysha.pcx"}},
+            example_case{"exkeys",
+                         640,
+                         480,
+                         24,
+                         {step{{letter_a}}, step{{escape}}, step{{letter_a}}, step{{escape}}, step{{letter_a}},
+                          step{{escape}}, step{{left_shift, letter_a}}, step{{escape}}, step{{f6}},
+                          step{{digit_1, digit_3}, -1, -1, true}, step{{escape}}},
+                         {},
+                         336},
+            example_case{"exgui", 640, 480, 0, {step{{tab}}, step{{tab}}, step{{escape}}}},
+            example_case{"exmouse",
+                         320,
+                         200,
+                         24,
+                         {step{{}, 100, 50}, step{{space}}, step{{}, 200, 150}, step{{space}}, step{{escape}}}}};
+}
+
+std::string case_name(const testing::TestParamInfo<example_case>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(of_the_library, examples, testing::ValuesIn(table()), case_name);
+INSTANTIATE_TEST_SUITE_P(of_the_library, examples_in_the_browser, testing::ValuesIn(table()), case_name);
 
 }  // namespace
