@@ -285,7 +285,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    }
 
    /* Everything that can fail here is done before the page is given the screen: a depth whose
-    * drawing code the program did not link (see web/patches/04) has no vtable.
+    * drawing code the program did not link (its own list of depths left it out) has no vtable.
     */
    bmp = _make_bitmap(v_w, v_h, (uintptr_t)screen_pixels, &gfx_web_canvas, color_depth, v_w * bytes);
    if (!bmp) {
