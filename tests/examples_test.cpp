@@ -17,8 +17,11 @@
 // together (key[]), in its log at the left (its grid names the keys as each
 // driver does); exgui the GUI, its focus moved by keys, and the library's
 // mouse sprite; exmouse the pointer's position, and the sprite, the library's
-// and one of its own, drawn where it is. Animated examples (exflame, exstars,
-// exscroll) show a different moment on each run and are not in it.
+// and one of its own, drawn where it is. Animations show a different moment on
+// each run: exscroll (a virtual screen scrolled) and exflip (a double buffer,
+// then pages flipped) must show a picture that moves, and end as on X11 (each
+// ends with 1 where its mode or its pages are refused); their pictures are
+// not compared.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -93,6 +96,9 @@ struct example_case {
     // The columns compared, from the left (0: all): right of them, the example may name the keys
     // as the driver does (X11 by their keysyms, Wayland by the library's names).
     int compared_columns = 0;
+    // An animation, which shows a different moment on each run: its picture must show and move,
+    // and it must end as on X11, but its pictures are not compared.
+    bool animated = false;
 };
 
 void PrintTo(const example_case& c, std::ostream* out) {
@@ -378,6 +384,27 @@ std::optional<picture> next_picture(port& on, const picture& before) {
     return settled;
 }
 
+// An animated example's picture once it shows (it is not `before`) and moves on (a later look
+// differs from it); nothing if it did not within the bound.
+std::optional<picture> moving_picture(port& on, const picture& before) {
+    std::optional<picture> first;
+    const bool moved = probe::poll_until(
+        probe::clock::now() + 30s,
+        [&] {
+            auto now = on.look();
+            if (!now || (!before.empty() && *now == before)) {
+                return false;
+            }
+            if (!first) {
+                first = std::move(now);
+                return false;
+            }
+            return *now != *first;
+        },
+        100ms);
+    return moved ? first : std::nullopt;
+}
+
 // What one run of an example came to: its pictures, step by step, and how it ended.
 struct run_result {
     std::vector<picture> pictures;
@@ -394,7 +421,7 @@ run_result run_example(port& on, const example_case& c, const std::string& path)
     // where X11's driver, which is told where it is once it moves, has it until then.
     on.move_pointer(c.width / 2, c.height / 2);
     on.start(path, c.arguments);
-    auto first = next_picture(on, background);
+    auto first = c.animated ? moving_picture(on, background) : next_picture(on, background);
     if (!first) {
         result.output = on.output();
         return result;
@@ -469,7 +496,7 @@ void expect_as_on_x11(const example_case& c, const run_result& on_x11, const run
     ASSERT_EQ(on_x11.pictures.size(), c.steps.size()) << "on X11, the steps did not all show: " << on_x11.output;
     ASSERT_EQ(on_port.pictures.size(), c.steps.size()) << "on " << port << ", " << on_port.pictures.size() << " of "
                                                        << c.steps.size() << " pictures showed: " << on_port.output;
-    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    for (std::size_t i = 0; i < c.steps.size() && !c.animated; ++i) {
         const long differ = differences(on_port.pictures[i], on_x11.pictures[i], c);
         const std::string kept = std::string(c.name) + "-" + std::to_string(i);
         EXPECT_EQ(differ, 0) << "on " << port << ", picture " << i << " of " << c.name
@@ -549,7 +576,10 @@ std::vector<example_case> table() {
                          320,
                          200,
                          24,
-                         {step{{}, 100, 50}, step{{space}}, step{{}, 200, 150}, step{{space}}, step{{escape}}}}};
+                         {step{{}, 100, 50}, step{{space}}, step{{}, 200, 150}, step{{space}}, step{{escape}}}},
+            // Animations: a virtual screen scrolled, and pages flipped.
+            example_case{"exscroll", 320, 240, 0, {step{{escape}}}, {}, 0, true},
+            example_case{"exflip", 320, 200, 0, {step{{escape}}}, {}, 0, true}};
 }
 
 std::string case_name(const testing::TestParamInfo<example_case>& info) {
