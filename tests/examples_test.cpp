@@ -18,10 +18,11 @@
 // driver does); exgui the GUI, its focus moved by keys, and the library's
 // mouse sprite; exmouse the pointer's position, and the sprite, the library's
 // and one of its own, drawn where it is. Animations show a different moment on
-// each run: exscroll (a virtual screen scrolled) and exflip (a double buffer,
-// then pages flipped) must show a picture that moves, and end as on X11 (each
-// ends with 1 where its mode or its pages are refused); their pictures are
-// not compared.
+// each run: exscroll (a virtual screen scrolled), exflip (a double buffer,
+// then pages flipped) and exunicod (Unicode text in a font of a datafile,
+// moved by a timer) must show a picture that moves, and end as on X11 (each
+// ends with 1 where its mode or its pages are refused, exunicod with -1
+// where its datafile cannot be read); their pictures are not compared.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -577,9 +578,11 @@ std::vector<example_case> table() {
                          200,
                          24,
                          {step{{}, 100, 50}, step{{space}}, step{{}, 200, 150}, step{{space}}, step{{escape}}}},
-            // Animations: a virtual screen scrolled, and pages flipped.
+            // Animations: a virtual screen scrolled, pages flipped, and text of many scripts in a
+            // font from a datafile moved by a timer.
             example_case{"exscroll", 320, 240, 0, {step{{escape}}}, {}, 0, true},
-            example_case{"exflip", 320, 200, 0, {step{{escape}}}, {}, 0, true}};
+            example_case{"exflip", 320, 200, 0, {step{{escape}}}, {}, 0, true},
+            example_case{"exunicod", 640, 480, 0, {step{{escape}}}, {}, 0, true}};
 }
 
 std::string case_name(const testing::TestParamInfo<example_case>& info) {
