@@ -66,11 +66,17 @@ mutter_session::mutter_session(int width, int height, int scale) : width_(width)
     XWarpPointer(display_->get(), None, DefaultRootWindow(display_->get()), 0, 0, 0, 0, width + 32, height + 32);
     XFlush(display_->get());
 
+    // Its settings from a file of its own, not the dconf of whoever runs it: workspaces fixed in
+    // number, as they are where no GNOME Shell adds them.
+    std::filesystem::create_directories(dir_ + "/config/glib-2.0/settings");
+    std::ofstream(dir_ + "/config/glib-2.0/settings/keyfile") << "[org/gnome/mutter]\ndynamic-workspaces=false\n";
+
     launch how;
     how.new_session = true;
     how.display = server_->display_name();
     how.output_file = dir_ + "/mutter.log";
     how.environment = {"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY=", "HOME=" + dir_,
+                       "XDG_CONFIG_HOME=" + dir_ + "/config", "GSETTINGS_BACKEND=keyfile",
                        // The nested backend's monitor: its size in pixels, and its scale.
                        "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width) + "x" + std::to_string(height),
                        "MUTTER_DEBUG_DUMMY_MONITOR_SCALES=" + std::to_string(scale)};

@@ -5,8 +5,10 @@
 // reach the program through it. The finished picture is exact below the
 // frame's title bar, and Escape ends the program with 0. At an output scale
 // of 2, which mutter would smooth a buffer of scale 1 to, the picture is
-// exact in blocks of 2 x 2 (the window drawn at the output's scale). And the
-// port's colours at 16 bits are exact, as its own test program draws them.
+// exact in blocks of 2 x 2 (the window drawn at the output's scale). After a
+// workspace switch away and back, which mutter draws whole from the buffer it
+// holds, the whole picture shows again. And the port's colours at 16 bits are
+// exact, as its own test program draws them.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -155,6 +157,43 @@ TEST_F(mutter, at_scale_2_the_picture_is_exact_in_blocks_of_2_by_2) {
     ASSERT_TRUE(picture) << why << "; the program said: " << program.output();
     const probe::judgement judged = probe::judge(*picture, 24);
     EXPECT_NE(judged.kind, probe::verdict::wrong) << judged.report;
+
+    escape(session);
+    expect_exit_status(program.wait_for_exit(30s), 0);
+}
+
+// Keys pressed in turn and let go the other way round, through mutter's window.
+void chord(const probe::mutter_session& session, const std::vector<KeySym>& keys) {
+    for (const KeySym key : keys) {
+        session.key(key, true);
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(80ms);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        session.key(*key, false);
+    }
+}
+
+TEST_F(mutter, after_a_workspace_switch_away_and_back_the_whole_picture_shows_again) {
+    const probe::mutter_session session;
+    const probe::rgb_image desktop = session.screenshot();
+    const auto started = start(session, program_command(COMBSWEEP_PROGRAM), false);
+    probe::process& program = *started;
+    std::string why = "no screenshot";
+    const auto look = [&] { return picture_in_blocks(without_desktop(session.screenshot(), desktop), 1, why); };
+    const auto before = probe::finished_picture(look, 60s);
+    ASSERT_TRUE(before) << why << "; the program said: " << program.output();
+
+    // mutter's keys for the workspace to the right, an empty one, and back: the window is drawn whole again
+    // from the buffer it holds.
+    chord(session, {XK_Control_L, XK_Alt_L, XK_Right});
+    EXPECT_TRUE(probe::poll_until(
+        probe::clock::now() + 30s, [&] { return !look(); }, 50ms))
+        << "the window still shows on the workspace to the right";
+    chord(session, {XK_Control_L, XK_Alt_L, XK_Left});
+    const auto after = probe::finished_picture(look, 30s);
+    ASSERT_TRUE(after) << "the picture did not come back: " << why;
+    EXPECT_EQ(*after, *before);
 
     escape(session);
     expect_exit_status(program.wait_for_exit(30s), 0);
