@@ -1,14 +1,15 @@
-// GNOME's compositor, mutter, as a GNOME desktop runs it, but nested in an
-// Xvfb of its own (probe/mutter.h): its Wayland windows get no frames from
-// it, so the program's frame is libdecor's, drawn by its plugin; its
-// pictures are the X window that mutter draws its output into, and keys
-// reach the program through it. The finished picture is exact below the
-// frame's title bar, and Escape ends the program with 0. At an output scale
-// of 2, which mutter would smooth a buffer of scale 1 to, the picture is
-// exact in blocks of 2 x 2 (the window drawn at the output's scale). After a
-// workspace switch away and back, which mutter draws whole from the buffer it
-// holds, the whole picture shows again. And the port's colours at 16 bits are
-// exact, as its own test program draws them.
+// Compositors that draw no frames for Wayland windows, each nested in an Xvfb
+// of its own (probe/nested_compositor.h): GNOME's mutter, as a GNOME desktop
+// runs it, and weston with its X11 backend. The program's frame is
+// libdecor's, drawn by its plugin; the pictures are the X window that the
+// compositor draws its output into, and keys reach the program through it.
+// On each, the finished picture is exact below the frame's title bar, Escape
+// ends the program with 0, and the port's colours at 16 bits are exact, as
+// its own test program draws them. On mutter, at an output scale of 2, which
+// mutter would smooth a buffer of scale 1 to, the picture is exact in blocks
+// of 2 x 2 (the window drawn at the output's scale); and after a workspace
+// switch away and back, which mutter draws whole from the buffer it holds,
+// the whole picture shows again.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -24,7 +25,7 @@
 #include <vector>
 
 #include "judgement.h"
-#include "mutter.h"
+#include "nested_compositor.h"
 #include "picture_in_blocks.h"
 #include "program_command.h"
 #include "scratch_dir.h"
@@ -35,7 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How many rows above the picture mutter's desktop no longer shows: the frame's title bar.
+// How many rows above the picture the desktop no longer shows: the frame's title bar.
 int rows_covered_above(const probe::rgb_image& shown, const probe::rgb_image& desktop, int top, int left) {
     const std::vector<std::uint32_t> now = probe::to_values(shown);
     const std::vector<std::uint32_t> before = probe::to_values(desktop);
@@ -50,8 +51,8 @@ int rows_covered_above(const probe::rgb_image& shown, const probe::rgb_image& de
     return rows;
 }
 
-// `shown`, but white wherever it is as the desktop showed it before the program started: mutter's
-// cursor, where it stands off the window, has black of its own.
+// `shown`, but white wherever it is as the desktop showed it before the program started: the
+// compositor's cursor, where it stands off the window, has black of its own.
 probe::rgb_image without_desktop(probe::rgb_image shown, const probe::rgb_image& desktop) {
     for (std::size_t at = 0; at + 2 < shown.rgb.size(); at += 3) {
         const auto pixel = shown.rgb.begin() + static_cast<std::ptrdiff_t>(at);
@@ -62,26 +63,63 @@ probe::rgb_image without_desktop(probe::rgb_image shown, const probe::rgb_image&
     return shown;
 }
 
-// Where the picture's top left corner is in `shot`: its first black pixel.
-std::pair<int, int> black_corner(const probe::rgb_image& shot) {
+// The picture in a framed window of `shot` (the desktop masked out), as the values 0xRRGGBB of
+// its 640 x 480 pixels, and its top left corner in `corner`: within the box around every black
+// pixel, which the frame's shadow may widen by a few pixels where it is darkest, the place whose
+// picture is a sweep the probe does not judge wrong. Nothing, with `why` saying so, where there is
+// none.
+std::optional<std::vector<std::uint32_t>> framed_picture(const probe::rgb_image& shot, std::pair<int, int>& corner,
+                                                         std::string& why) {
     const std::vector<std::uint32_t> values = probe::to_values(shot);
+    int left = shot.width;
+    int top = shot.height;
+    int right = -1;
+    int bottom = -1;
     for (int y = 0; y < shot.height; ++y) {
         for (int x = 0; x < shot.width; ++x) {
             if (values[static_cast<std::size_t>(y) * static_cast<std::size_t>(shot.width) + x] == 0) {
-                return {x, y};
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
         }
     }
-    return {-1, -1};
+    constexpr int shadow = 8;
+    const int spare_x = right - left + 1 - probe::width;
+    const int spare_y = bottom - top + 1 - probe::height;
+    if (spare_x < 0 || spare_y < 0 || spare_x > shadow || spare_y > shadow) {
+        why = "no window of 640x480 pixels: the black is " + std::to_string(right - left + 1) + "x" +
+              std::to_string(bottom - top + 1);
+        return std::nullopt;
+    }
+    for (int dy = 0; dy <= spare_y; ++dy) {
+        for (int dx = 0; dx <= spare_x; ++dx) {
+            std::vector<std::uint32_t> picture;
+            for (int y = 0; y < probe::height; ++y) {
+                const auto row = values.begin() + static_cast<std::ptrdiff_t>(top + dy + y) * shot.width + left + dx;
+                picture.insert(picture.end(), row, row + probe::width);
+            }
+            if (probe::judge(picture, 24).kind != probe::verdict::wrong) {
+                corner = {left + dx, top + dy};
+                return picture;
+            }
+        }
+    }
+    why = "no sweep in the window's black";
+    return std::nullopt;
 }
 
-class mutter : public testing::Test {
+// A compositor nested in an Xvfb, as which() says.
+class on_a_nested_compositor : public testing::Test {
 protected:
+    virtual probe::compositor which() const = 0;
+
     void SetUp() override {
         if (const std::string why = cannot_run_program(); !why.empty()) {
             GTEST_SKIP() << why;
         }
-        if (const std::string why = probe::mutter_session_missing(); !why.empty()) {
+        if (const std::string why = probe::nested_session_missing(which()); !why.empty()) {
             GTEST_SKIP() << why << ", which scripts/test installs";
         }
     }
@@ -89,7 +127,7 @@ protected:
     // `argv` started in `session`: with libdecor's plugins where `framed`, else with none (the
     // window then has no frame, whose title bar is libdecor's to draw, sharp or not, and whose
     // black would be taken for the window's).
-    std::unique_ptr<probe::process> start(const probe::mutter_session& session, const std::vector<std::string>& argv,
+    std::unique_ptr<probe::process> start(const probe::nested_session& session, const std::vector<std::string>& argv,
                                           bool framed) const {
         probe::launch how;
         how.capture_output = true;
@@ -104,7 +142,7 @@ protected:
     }
 
     // Escape, held as a hand holds it.
-    static void escape(const probe::mutter_session& session) {
+    static void escape(const probe::nested_session& session) {
         session.key(XK_Escape, true);
         std::this_thread::sleep_for(80ms);
         session.key(XK_Escape, false);
@@ -114,18 +152,31 @@ private:
     scratch_dir no_plugins_{"libdecor-plugins"};
 };
 
-TEST_F(mutter, the_picture_is_exact_in_libdecors_frame_and_escape_ends_it_with_0) {
-    const probe::mutter_session session;
+// Each of them, as the test's parameter says.
+class nested : public on_a_nested_compositor, public testing::WithParamInterface<probe::compositor> {
+protected:
+    probe::compositor which() const override { return GetParam(); }
+};
+
+// mutter alone.
+class mutter : public on_a_nested_compositor {
+protected:
+    probe::compositor which() const override { return probe::compositor::mutter; }
+};
+
+TEST_P(nested, the_picture_is_exact_in_libdecors_frame_and_escape_ends_it_with_0) {
+    const probe::nested_session session(which());
     const probe::rgb_image desktop = session.screenshot();
     const auto started = start(session, program_command(COMBSWEEP_PROGRAM), true);
     probe::process& program = *started;
 
     std::string why = "no screenshot";
     probe::rgb_image shown;
+    std::pair<int, int> corner;
     const auto picture = probe::finished_picture(
         [&] {
             shown = session.screenshot();
-            return picture_in_blocks(without_desktop(shown, desktop), 1, why);
+            return framed_picture(without_desktop(shown, desktop), corner, why);
         },
         60s);
     ASSERT_TRUE(picture) << why << "; the program said: " << program.output();
@@ -136,7 +187,7 @@ TEST_F(mutter, the_picture_is_exact_in_libdecors_frame_and_escape_ends_it_with_0
     std::ifstream maps("/proc/" + std::to_string(program.pid()) + "/maps");
     const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
     EXPECT_NE(mapped.find("/libdecor/plugins-1/"), std::string::npos) << "no libdecor plugin draws the frame";
-    const auto [left, top] = black_corner(without_desktop(shown, desktop));
+    const auto [left, top] = corner;
     EXPECT_GE(rows_covered_above(shown, desktop, top, left), 20) << "no title bar above the picture";
     EXPECT_EQ(program.output().find("draws no window frames"), std::string::npos) << program.output();
 
@@ -146,7 +197,7 @@ TEST_F(mutter, the_picture_is_exact_in_libdecors_frame_and_escape_ends_it_with_0
 
 TEST_F(mutter, at_scale_2_the_picture_is_exact_in_blocks_of_2_by_2) {
     // Room for the window in the output's own units: 700 x 550.
-    const probe::mutter_session session(1400, 1100, 2);
+    const probe::nested_session session(which(), 1400, 1100, 2);
     const probe::rgb_image desktop = session.screenshot();
     const auto started = start(session, program_command(COMBSWEEP_PROGRAM), false);
     probe::process& program = *started;
@@ -162,8 +213,8 @@ TEST_F(mutter, at_scale_2_the_picture_is_exact_in_blocks_of_2_by_2) {
     expect_exit_status(program.wait_for_exit(30s), 0);
 }
 
-// Keys pressed in turn and let go the other way round, through mutter's window.
-void chord(const probe::mutter_session& session, const std::vector<KeySym>& keys) {
+// Keys pressed in turn and let go the other way round, through the compositor's window.
+void chord(const probe::nested_session& session, const std::vector<KeySym>& keys) {
     for (const KeySym key : keys) {
         session.key(key, true);
         std::this_thread::sleep_for(20ms);
@@ -175,7 +226,7 @@ void chord(const probe::mutter_session& session, const std::vector<KeySym>& keys
 }
 
 TEST_F(mutter, after_a_workspace_switch_away_and_back_the_whole_picture_shows_again) {
-    const probe::mutter_session session;
+    const probe::nested_session session(which());
     const probe::rgb_image desktop = session.screenshot();
     const auto started = start(session, program_command(COMBSWEEP_PROGRAM), false);
     probe::process& program = *started;
@@ -199,11 +250,11 @@ TEST_F(mutter, after_a_workspace_switch_away_and_back_the_whole_picture_shows_ag
     expect_exit_status(program.wait_for_exit(30s), 0);
 }
 
-TEST_F(mutter, at_16_bits_the_ports_colours_are_exact) {
+TEST_P(nested, at_16_bits_the_ports_colours_are_exact) {
     // The port's own test program (tests/wayland_port/port_report.c): at 16 bits, its red, green,
     // blue and white blocks from y 40 to 79, each 160 pixels wide, below a white corner.
     constexpr std::size_t session_width = 800;
-    const probe::mutter_session session(session_width, 600);
+    const probe::nested_session session(which(), session_width, 600);
     const auto started = start(session, {COMBSWEEP_PORT_REPORT, "16"}, false);
     probe::process& program = *started;
 
@@ -234,5 +285,10 @@ TEST_F(mutter, at_16_bits_the_ports_colours_are_exact) {
     escape(session);
     expect_exit_status(program.wait_for_exit(30s), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(compositors, nested, testing::Values(probe::compositor::mutter, probe::compositor::weston),
+                         [](const testing::TestParamInfo<probe::compositor>& info) {
+                             return std::string(probe::name_of(info.param));
+                         });
 
 }  // namespace
