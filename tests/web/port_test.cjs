@@ -129,9 +129,12 @@ run_test('the port gives a program the keys, the mouse, the message box and both
   // The timer: rest() rests, and a timer's first tick comes about one period after it was
   // installed (port_report.c: a period of 5 ms, a rest of 100), neither at once for the time
   // before nor when the timer thread, asleep before it was installed, would have woken by itself
-  // (27 ms after install_timer(), as it did before install_int() woke it). A busy machine may
-  // delay a thread's wake-up once: the program is loaded again, up to three times in all, before
-  // a late first tick fails. Generous bounds: this is what the port does, not how quickly.
+  // (27 ms after install_timer(), as it did before install_int() woke it); and so it does again
+  // after a rest, when the timer thread's last tick is up to 27 ms past, none of which is the new
+  // timer's (it came early by that time, 2 ms after install_int(5) on a busy machine). A busy
+  // machine may delay a thread's wake-up once: the program is loaded again, up to three times in
+  // all, before a late first tick fails. Generous bounds: this is what the port does, not how
+  // quickly.
   const asleep_ms = 27;
   const firsts = [];
   for (let load = 1; ; load++) {
@@ -142,15 +145,19 @@ run_test('the port gives a program the keys, the mouse, the message box and both
     said = lines_of(tab);
     const rested = Number(/^rested (\d+) ms$/.exec(await said.next(/^rested /))[1]);
     assert.ok(rested >= 100 && rested < 1000, `rest(100) took ${rested} ms`);
-    firsts.push(Number(/^first tick after (\d+) ms$/.exec(await said.next(/^first tick after /))[1]));
-    if (firsts.at(-1) < asleep_ms - 5 || load === 3) {
+    const first = Number(/^first tick after (\d+) ms$/.exec(await said.next(/^first tick after /))[1]);
+    const again = Number(/^again after (\d+) ms$/.exec(await said.next(/^again after /))[1]);
+    firsts.push([first, again]);
+    if (Math.max(first, again) < asleep_ms - 5 || load === 3) {
       break;
     }
   }
-  const first = firsts.at(-1);
-  assert.ok(first >= 3 && first < asleep_ms - 5,
-            `the first tick of a period of 5 ms came after ${firsts.join(', ')} ms in ${firsts.length} loads`);
-  console.log(`ok: rest(100) rested; a timer's first tick came ${firsts.join(', ')} ms after install_int(5)`);
+  const told = firsts.map(([first, again]) => `${first} and ${again}`).join(', ');
+  assert.ok(firsts.at(-1).every((ms) => ms >= 3 && ms < asleep_ms - 5),
+            `the first tick of a period of 5 ms, installed at once and after a rest, came after ${told} ms in ` +
+            `${firsts.length} loads`);
+  console.log(`ok: rest(100) rested; a timer's first tick came ${told} ms after install_int(5), at once and ` +
+              'after a rest');
   await said.next(/^ready$/);
 
   // Keys: one held and let go, an arrow, Shift with a letter; and what each typed.

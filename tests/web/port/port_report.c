@@ -7,6 +7,9 @@
  *
  *        first tick after MS ms    install_int()'s first tick, of a period
  *                                  of PERIOD_MS, came MS ms after the call
+ *        again after MS ms         the same, installed again after a rest
+ *                                  of REST_MS, the timer thread's last
+ *                                  tick long past
  *        rested MS ms              rest(REST_MS) took MS ms
  *        window at N bits          the screen's colour depth, as it is open
  *        ready                     the window is open (its top left corner
@@ -113,6 +116,17 @@ int main(int argc, char *argv[])
    while (first_tick == 0)
       rest(1);
    printf("first tick after %.0f ms\n", first_tick - installed);
+   remove_int(tick);
+   /* Again once the timer thread has had no timer for a while: the time
+    * since its last tick is not the new timer's.
+    */
+   rest(REST_MS);
+   first_tick = 0;
+   installed = now_ms();
+   install_int(tick, PERIOD_MS);
+   while (first_tick == 0)
+      rest(1);
+   printf("again after %.0f ms\n", first_tick - installed);
    remove_int(tick);
 
    install_keyboard();
