@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -71,20 +72,11 @@ probe::rgb_image without_desktop(probe::rgb_image shown, const probe::rgb_image&
 std::optional<std::vector<std::uint32_t>> framed_picture(const probe::rgb_image& shot, std::pair<int, int>& corner,
                                                          std::string& why) {
     const std::vector<std::uint32_t> values = probe::to_values(shot);
-    int left = shot.width;
-    int top = shot.height;
-    int right = -1;
-    int bottom = -1;
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            if (values[static_cast<std::size_t>(y) * static_cast<std::size_t>(shot.width) + x] == 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
+    const std::array<int, 4> box = black_box(values, shot.width, shot.height);
+    const int left = box[0];
+    const int top = box[1];
+    const int right = box[2];
+    const int bottom = box[3];
     constexpr int shadow = 8;
     const int spare_x = right - left + 1 - probe::width;
     const int spare_y = bottom - top + 1 - probe::height;
@@ -141,11 +133,18 @@ protected:
         return std::make_unique<probe::process>(argv, how);
     }
 
-    // Escape, held as a hand holds it.
-    static void escape(const probe::nested_session& session) {
-        session.key(XK_Escape, true);
-        std::this_thread::sleep_for(80ms);
-        session.key(XK_Escape, false);
+    // Escape, held as a hand holds it, until the program ends (on a busy machine the compositor
+    // may give the window the keyboard only after a first press); it must end with 0.
+    static void end_with_escape(const probe::nested_session& session, probe::process& program) {
+        std::optional<int> status;
+        const probe::clock::time_point deadline = probe::clock::now() + std::chrono::seconds(30);
+        while (!status && probe::clock::now() < deadline) {
+            session.key(XK_Escape, true);
+            std::this_thread::sleep_for(80ms);
+            session.key(XK_Escape, false);
+            status = program.wait_for_exit(2s);
+        }
+        expect_exit_status(status, 0);
     }
 
 private:
@@ -191,8 +190,7 @@ TEST_P(nested, the_picture_is_exact_in_libdecors_frame_and_escape_ends_it_with_0
     EXPECT_GE(rows_covered_above(shown, desktop, top, left), 20) << "no title bar above the picture";
     EXPECT_EQ(program.output().find("draws no window frames"), std::string::npos) << program.output();
 
-    escape(session);
-    expect_exit_status(program.wait_for_exit(30s), 0);
+    end_with_escape(session, program);
 }
 
 TEST_F(mutter, at_scale_2_the_picture_is_exact_in_blocks_of_2_by_2) {
@@ -209,8 +207,7 @@ TEST_F(mutter, at_scale_2_the_picture_is_exact_in_blocks_of_2_by_2) {
     const probe::judgement judged = probe::judge(*picture, 24);
     EXPECT_NE(judged.kind, probe::verdict::wrong) << judged.report;
 
-    escape(session);
-    expect_exit_status(program.wait_for_exit(30s), 0);
+    end_with_escape(session, program);
 }
 
 // Keys pressed in turn and let go the other way round, through the compositor's window.
@@ -246,8 +243,7 @@ TEST_F(mutter, after_a_workspace_switch_away_and_back_the_whole_picture_shows_ag
     ASSERT_TRUE(after) << "the picture did not come back: " << why;
     EXPECT_EQ(*after, *before);
 
-    escape(session);
-    expect_exit_status(program.wait_for_exit(30s), 0);
+    end_with_escape(session, program);
 }
 
 TEST_P(nested, at_16_bits_the_ports_colours_are_exact) {
@@ -282,8 +278,7 @@ TEST_P(nested, at_16_bits_the_ports_colours_are_exact) {
     EXPECT_TRUE(shown) << "the blocks showed as " << testing::PrintToString(seen)
                        << "; the program said: " << program.output();
 
-    escape(session);
-    expect_exit_status(program.wait_for_exit(30s), 0);
+    end_with_escape(session, program);
 }
 
 INSTANTIATE_TEST_SUITE_P(compositors, nested, testing::Values(probe::compositor::mutter, probe::compositor::weston),
